@@ -106,7 +106,9 @@ AudioServer::AudioServer() {
     _buses[2].send = 0;
 }
 
-AudioServer::~AudioServer() { close_device(); }
+AudioServer::~AudioServer() {
+    close_device();
+}
 
 bool AudioServer::open_device() {
     if (_device) return true;
@@ -234,8 +236,8 @@ AudioServer::VoiceId AudioServer::play(const std::shared_ptr<const AudioStream> 
     return id;
 }
 
-AudioServer::VoiceId AudioServer::play_on_named_bus(const std::shared_ptr<const AudioStream> &stream,
-                                                    const std::string &bus, float volume_db) {
+AudioServer::VoiceId AudioServer::play_on_named_bus(
+    const std::shared_ptr<const AudioStream> &stream, const std::string &bus, float volume_db) {
     int index = get_bus_index(bus);
     if (index < 0) index = get_bus_index("SFX");
     if (index < 0) index = 0;

@@ -39,8 +39,7 @@ std::shared_ptr<AudioStream> AudioStream::load_file(const std::string &path, std
 }
 
 std::shared_ptr<AudioStream> AudioStream::load_bytes(std::vector<uint8_t> bytes,
-                                                     const std::string &name,
-                                                     std::string *error) {
+                                                     const std::string &name, std::string *error) {
     std::string why;
     std::shared_ptr<AudioStream> stream;
     if (starts_with(bytes, "RIFF"))

@@ -2,9 +2,9 @@
 
 #include <mpg123.h>
 
+#include <sys/types.h>
 #include <algorithm>
 #include <cstring>
-#include <sys/types.h>
 
 namespace engine {
 
@@ -90,7 +90,8 @@ public:
             int rc = mpg123_read(_mh, target, want, &got);
             int n = int(got / (_channels * sizeof(float)));
             if (_channels == 1)
-                for (int i = 0; i < n; ++i) stereo[2 * (done + i)] = stereo[2 * (done + i) + 1] = _mono[i];
+                for (int i = 0; i < n; ++i)
+                    stereo[2 * (done + i)] = stereo[2 * (done + i) + 1] = _mono[i];
             done += n;
             if (rc == MPG123_DONE || (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) ||
                 (n == 0 && rc != MPG123_NEW_FORMAT))
@@ -98,9 +99,7 @@ public:
         }
         return done;
     }
-    bool seek(double seconds) {
-        return mpg123_seek(_mh, off_t(seconds * _rate), SEEK_SET) >= 0;
-    }
+    bool seek(double seconds) { return mpg123_seek(_mh, off_t(seconds * _rate), SEEK_SET) >= 0; }
 
 private:
     void close() {

@@ -25,15 +25,18 @@ size_t reader_read(void *ptr, size_t size, size_t count, void *source) {
 
 int reader_seek(void *source, ogg_int64_t offset, int whence) {
     auto *r = static_cast<MemoryReader *>(source);
-    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(r->pos)
-                                                               : int64_t(r->bytes->size());
+    int64_t base = whence == SEEK_SET   ? 0
+                   : whence == SEEK_CUR ? int64_t(r->pos)
+                                        : int64_t(r->bytes->size());
     int64_t target = base + offset;
     if (target < 0 || target > int64_t(r->bytes->size())) return -1;
     r->pos = size_t(target);
     return 0;
 }
 
-long reader_tell(void *source) { return long(static_cast<MemoryReader *>(source)->pos); }
+long reader_tell(void *source) {
+    return long(static_cast<MemoryReader *>(source)->pos);
+}
 
 const ov_callbacks CALLBACKS = {reader_read, reader_seek, nullptr, reader_tell};
 

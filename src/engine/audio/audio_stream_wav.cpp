@@ -46,8 +46,8 @@ std::shared_ptr<AudioStreamWav> AudioStreamWav::decode(const std::vector<uint8_t
         return nullptr;
     }
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2,
-                          spec.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, spec.freq) <
+        0) {
         if (error) *error = SDL_GetError();
         SDL_FreeWAV(buffer);
         return nullptr;

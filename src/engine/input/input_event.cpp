@@ -10,28 +10,29 @@ Vector2 map_point(Vector2 p, Vector2 scale, Vector2 offset) {
     return Vector2{p.x * scale.x + offset.x, p.y * scale.y + offset.y};
 }
 
-Vector2 map_delta(Vector2 d, Vector2 scale) { return Vector2{d.x * scale.x, d.y * scale.y}; }
+Vector2 map_delta(Vector2 d, Vector2 scale) {
+    return Vector2{d.x * scale.x, d.y * scale.y};
+}
 
 }  // namespace
 
-std::unique_ptr<InputEvent> InputEvent::xformed_by(Vector2, Vector2) const { return clone(); }
+std::unique_ptr<InputEvent> InputEvent::xformed_by(Vector2, Vector2) const {
+    return clone();
+}
 
 bool InputEventKey::is_keypad() const {
-    return (keycode >= SDLK_KP_DIVIDE && keycode <= SDLK_KP_PERIOD) ||
-           keycode == SDLK_KP_EQUALS ||
+    return (keycode >= SDLK_KP_DIVIDE && keycode <= SDLK_KP_PERIOD) || keycode == SDLK_KP_EQUALS ||
            (keycode >= SDLK_KP_COMMA && keycode <= SDLK_KP_EQUALSAS400) ||
            (keycode >= SDLK_KP_00 && keycode <= SDLK_KP_HEXADECIMAL);
 }
 
-std::unique_ptr<InputEvent> InputEventMouseButton::xformed_by(Vector2 scale,
-                                                              Vector2 offset) const {
+std::unique_ptr<InputEvent> InputEventMouseButton::xformed_by(Vector2 scale, Vector2 offset) const {
     auto copy = std::make_unique<InputEventMouseButton>(*this);
     copy->position = map_point(position, scale, offset);
     return copy;
 }
 
-std::unique_ptr<InputEvent> InputEventMouseMotion::xformed_by(Vector2 scale,
-                                                              Vector2 offset) const {
+std::unique_ptr<InputEvent> InputEventMouseMotion::xformed_by(Vector2 scale, Vector2 offset) const {
     auto copy = std::make_unique<InputEventMouseMotion>(*this);
     copy->position = map_point(position, scale, offset);
     copy->relative = map_delta(relative, scale);
@@ -39,8 +40,7 @@ std::unique_ptr<InputEvent> InputEventMouseMotion::xformed_by(Vector2 scale,
     return copy;
 }
 
-std::unique_ptr<InputEvent> InputEventScreenTouch::xformed_by(Vector2 scale,
-                                                              Vector2 offset) const {
+std::unique_ptr<InputEvent> InputEventScreenTouch::xformed_by(Vector2 scale, Vector2 offset) const {
     auto copy = std::make_unique<InputEventScreenTouch>(*this);
     copy->position = map_point(position, scale, offset);
     return copy;

@@ -77,7 +77,9 @@ public:
     bool alt_pressed = false;
     bool meta_pressed = false;
 
-    bool has_modifiers() const { return shift_pressed || ctrl_pressed || alt_pressed || meta_pressed; }
+    bool has_modifiers() const {
+        return shift_pressed || ctrl_pressed || alt_pressed || meta_pressed;
+    }
 
 protected:
     using InputEvent::InputEvent;

@@ -27,7 +27,9 @@ bool holds_modifiers(const InputEventWithModifiers &bound, const InputEventWithM
            (!bound.alt_pressed || event.alt_pressed) && (!bound.meta_pressed || event.meta_pressed);
 }
 
-bool negative(float value) { return value < 0.0f; }
+bool negative(float value) {
+    return value < 0.0f;
+}
 
 std::shared_ptr<InputEventKey> key(int32_t code, bool shift = false) {
     auto e = std::make_shared<InputEventKey>();
@@ -64,9 +66,13 @@ void InputMap::erase_action(const std::string &action) {
     _order.erase(std::find(_order.begin(), _order.end(), action));
 }
 
-bool InputMap::has_action(const std::string &action) const { return _actions.count(action) > 0; }
+bool InputMap::has_action(const std::string &action) const {
+    return _actions.count(action) > 0;
+}
 
-std::vector<std::string> InputMap::get_actions() const { return _order; }
+std::vector<std::string> InputMap::get_actions() const {
+    return _order;
+}
 
 void InputMap::action_set_deadzone(const std::string &action, float deadzone) {
     auto it = _actions.find(action);
@@ -126,9 +132,8 @@ bool InputMap::same_binding(const InputEvent &a, const InputEvent &b) {
             return ma.button_index == mb.button_index && same_modifiers(ma, mb);
         }
         case InputEvent::Kind::JoypadButton:
-            return a.device == b.device &&
-                   a.as<InputEventJoypadButton>()->button_index ==
-                       b.as<InputEventJoypadButton>()->button_index;
+            return a.device == b.device && a.as<InputEventJoypadButton>()->button_index ==
+                                               b.as<InputEventJoypadButton>()->button_index;
         case InputEvent::Kind::JoypadMotion: {
             auto &ja = *a.as<InputEventJoypadMotion>();
             auto &jb = *b.as<InputEventJoypadMotion>();
@@ -182,8 +187,8 @@ InputMap::Match InputMap::match_binding(const InputEvent &bound, const InputEven
             // releases the action; only the bound direction presses it.
             m.matched = b.axis == e.axis && device_matches(b.device, e.device);
             if (!m.matched) break;
-            bool same_direction = negative(b.axis_value) == negative(e.axis_value) ||
-                                  e.axis_value == 0.0f;
+            bool same_direction =
+                negative(b.axis_value) == negative(e.axis_value) || e.axis_value == 0.0f;
             float deflection = std::fabs(e.axis_value);
             if (same_direction) {
                 m.raw_strength = std::min(deflection, 1.0f);

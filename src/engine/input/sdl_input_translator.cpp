@@ -19,12 +19,18 @@ void set_modifiers(T &event, uint16_t mod) {
 
 MouseButton mouse_button(uint8_t sdl_button) {
     switch (sdl_button) {
-        case SDL_BUTTON_LEFT: return MouseButton::Left;
-        case SDL_BUTTON_RIGHT: return MouseButton::Right;
-        case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
-        case SDL_BUTTON_X1: return MouseButton::Extra1;
-        case SDL_BUTTON_X2: return MouseButton::Extra2;
-        default: return MouseButton::None;
+        case SDL_BUTTON_LEFT:
+            return MouseButton::Left;
+        case SDL_BUTTON_RIGHT:
+            return MouseButton::Right;
+        case SDL_BUTTON_MIDDLE:
+            return MouseButton::Middle;
+        case SDL_BUTTON_X1:
+            return MouseButton::Extra1;
+        case SDL_BUTTON_X2:
+            return MouseButton::Extra2;
+        default:
+            return MouseButton::None;
     }
 }
 
@@ -154,8 +160,7 @@ std::vector<std::unique_ptr<InputEvent>> SdlInputTranslator::translate(const SDL
                     e->factor = factor;
                     e->position = e->global_position =
                         Vector2(event.wheel.mouseX, event.wheel.mouseY);
-                    e->button_mask =
-                        _button_mask | (pressed ? mouse_button_bit(button) : 0);
+                    e->button_mask = _button_mask | (pressed ? mouse_button_bit(button) : 0);
                     set_modifiers(*e, SDL_GetModState());
                     out.push_back(std::move(e));
                 }
@@ -175,14 +180,16 @@ std::vector<std::unique_ptr<InputEvent>> SdlInputTranslator::translate(const SDL
             auto e = std::make_unique<InputEventScreenTouch>();
             e->index = index;
             e->pressed = pressed;
-            e->position = Vector2(event.tfinger.x * _window_size.x, event.tfinger.y * _window_size.y);
+            e->position =
+                Vector2(event.tfinger.x * _window_size.x, event.tfinger.y * _window_size.y);
             if (pressed) {
                 auto &last = _last_taps[index];
                 e->double_tap = last.valid &&
                                 event.tfinger.timestamp - last.time <= DOUBLE_TAP_MS &&
                                 last.position.distance_to(e->position) <= DOUBLE_TAP_DISTANCE;
                 // A third tap starts a new pair rather than being a second double tap.
-                last = e->double_tap ? LastTap{} : LastTap{event.tfinger.timestamp, e->position, true};
+                last =
+                    e->double_tap ? LastTap{} : LastTap{event.tfinger.timestamp, e->position, true};
                 _fingers[event.tfinger.fingerId].position = e->position;
             } else {
                 _fingers.erase(event.tfinger.fingerId);
@@ -196,8 +203,10 @@ std::vector<std::unique_ptr<InputEvent>> SdlInputTranslator::translate(const SDL
             if (index < 0) break;
             auto e = std::make_unique<InputEventScreenDrag>();
             e->index = index;
-            e->position = Vector2(event.tfinger.x * _window_size.x, event.tfinger.y * _window_size.y);
-            e->relative = Vector2(event.tfinger.dx * _window_size.x, event.tfinger.dy * _window_size.y);
+            e->position =
+                Vector2(event.tfinger.x * _window_size.x, event.tfinger.y * _window_size.y);
+            e->relative =
+                Vector2(event.tfinger.dx * _window_size.x, event.tfinger.dy * _window_size.y);
             e->pressure = event.tfinger.pressure;
             _fingers[event.tfinger.fingerId].position = e->position;
             out.push_back(std::move(e));
