@@ -65,7 +65,9 @@ std::shared_ptr<AudioStreamWav> AudioStreamWav::decode(const std::vector<uint8_t
     std::vector<float> frames(size_t(converted) / sizeof(float));
     std::memcpy(frames.data(), work.data(), frames.size() * sizeof(float));
     if (frames.size() % 2) frames.pop_back();
-    return from_frames(std::move(frames), spec.freq);
+    auto stream = from_frames(std::move(frames), spec.freq);
+    stream->_channels = spec.channels;
+    return stream;
 }
 
 std::shared_ptr<AudioStreamWav> AudioStreamWav::from_frames(std::vector<float> stereo, int rate) {

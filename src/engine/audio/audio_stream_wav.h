@@ -13,12 +13,13 @@ public:
     static std::shared_ptr<AudioStreamWav> from_frames(std::vector<float> stereo, int rate);
 
     int sample_rate() const override { return _rate; }
-    int channels() const override { return 2; }
+    int channels() const override { return _channels; }  // in the file; played as stereo
     int64_t length_frames() const override { return int64_t(_frames->size() / 2); }
     std::unique_ptr<AudioStreamPlayback> new_playback() const override;
 
 private:
     int _rate = 44100;
+    int _channels = 2;
     std::shared_ptr<const std::vector<float>> _frames;
 };
 

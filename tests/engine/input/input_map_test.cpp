@@ -151,8 +151,7 @@ TEST(InputMap, DefaultInterfaceBindings) {
          }) {
         EXPECT_TRUE(map.is_action_pressed(*c.event, c.action)) << c.action;
         int pressed = 0;
-        for (const auto &name : map.get_actions())
-            pressed += map.is_action_pressed(*c.event, name);
+        for (const auto &name : map.get_actions()) pressed += map.is_action_pressed(*c.event, name);
         EXPECT_EQ(pressed, 1) << c.action;
     }
 }

@@ -135,8 +135,8 @@ TEST(SdlInputTranslator, DoubleTapNeedsTimeAndPlace) {
         float second_x;
         bool double_tap;
     };
-    for (auto c : std::initializer_list<Case>{{1200, 0.5f, true},    // quick, same place
-                                              {1400, 0.5f, false},   // too late
+    for (auto c : std::initializer_list<Case>{{1200, 0.5f, true},      // quick, same place
+                                              {1400, 0.5f, false},     // too late
                                               {1200, 0.8f, false}}) {  // too far
         SdlInputTranslator t;
         t.set_window_size({1000, 1000});
