@@ -1,16 +1,71 @@
 // The velmora program: starts the engine and the game and runs the main loop.
+//
+//   velmora --version                     prints the engine revision
+//   velmora --headless --quit-after N     runs N frames of the tree without a window, exits 0
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "engine/core/build_info.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    long long quit_after = -1;  // frames; -1 runs until the tree quits
+};
+
+bool parse_count(const char *text, long long &out) {
+    char *end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    if (!end || *end != '\0' || value < 0) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
+    Options options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s\n", engine::ENGINE_REVISION);
             return EXIT_SUCCESS;
+        } else if (std::strcmp(argv[i], "--headless") == 0) {
+            options.headless = true;
+        } else if (std::strcmp(argv[i], "--quit-after") == 0) {
+            if (i + 1 >= argc || !parse_count(argv[i + 1], options.quit_after)) {
+                std::fprintf(stderr, "--quit-after needs a frame count\n");
+                return 2;
+            }
+            ++i;
         }
     }
-    return EXIT_SUCCESS;
+    if (!options.headless) {
+        // The window arrives with the renderer; until then the program runs headless.
+        options.headless = true;
+    }
+
+    engine::SystemClock clock;
+    engine::SceneTree tree(clock);
+    // Headless there is no vertical sync to pace the loop, so frames are paced to the physics
+    // rate by the clock.
+    const auto frame_length =
+        std::chrono::microseconds(1000000 / engine::SceneTree::PHYSICS_TICKS_PER_SECOND);
+    auto next_frame = std::chrono::steady_clock::now();
+    long long frames = 0;
+    while (!tree.quit_requested()) {
+        if (options.quit_after >= 0 && frames >= options.quit_after) break;
+        tree.run_frame();
+        ++frames;
+        next_frame += frame_length;
+        std::this_thread::sleep_until(next_frame);
+    }
+    return tree.quit_requested() ? tree.exit_code() : EXIT_SUCCESS;
 }

@@ -2,6 +2,8 @@
 
 namespace engine {
 
-const char *source_asset_root() { return VELMORA_SOURCE_ASSETS; }
+const char *source_asset_root() {
+    return VELMORA_SOURCE_ASSETS;
+}
 
 }  // namespace engine

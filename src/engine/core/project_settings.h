@@ -1,0 +1,42 @@
+// The packaged, read-only project settings ("community/api_base_url",
+// "application/config/version", "velmora/preview/compact_editor_layout", ...), read once at
+// start. Names are "section/key" paths; the first segment is the file's section.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/error.h"
+#include "engine/core/variant.h"
+
+namespace engine {
+
+class ProjectSettings {
+public:
+    static constexpr const char *API_BASE_URL = "community/api_base_url";
+    static constexpr const char *VERSION = "application/config/version";
+    static constexpr const char *COMPACT_EDITOR_LAYOUT = "velmora/preview/compact_editor_layout";
+    static constexpr const char *SUPPORT_ADDRESS = "application/config/support_address";
+    static constexpr const char *PRIVACY_HOST = "application/config/privacy_host";
+    // The packaged file the program reads at start, as a resource path.
+    static constexpr const char *PACKAGED_PATH = "assets://project.cfg";
+
+    // Starts with the built-in defaults: the compact layout off, the rest unset.
+    ProjectSettings();
+
+    bool has_setting(const std::string &name) const { return _values.count(name) > 0; }
+    Variant get_setting(const std::string &name, const Variant &fallback = {}) const;
+    std::string get_string(const std::string &name, const std::string &fallback = {}) const;
+    bool get_bool(const std::string &name, bool fallback = false) const;
+    void set_setting(const std::string &name, Variant value);
+    std::vector<std::string> names() const;
+
+    // Whether this build is a debug build (which admits plain-http loopback addresses).
+    static bool is_debug_build();
+
+private:
+    std::map<std::string, Variant> _values;
+};
+
+}  // namespace engine
