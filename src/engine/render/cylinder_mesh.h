@@ -1,0 +1,34 @@
+// An upright cylinder centred on the origin; a top or bottom radius of 0 makes a cone.
+#pragma once
+
+#include "engine/render/primitive_mesh.h"
+
+namespace engine {
+
+class CylinderMesh final : public PrimitiveMesh {
+public:
+    void set_top_radius(float r) { _set(_top_radius, r < 0 ? 0.0f : r); }
+    float get_top_radius() const { return _top_radius; }
+    void set_bottom_radius(float r) { _set(_bottom_radius, r < 0 ? 0.0f : r); }
+    float get_bottom_radius() const { return _bottom_radius; }
+    void set_height(float h) { _set(_height, h); }
+    float get_height() const { return _height; }
+    void set_radial_segments(int n) { _set(_radial_segments, n < 3 ? 3 : n); }
+    void set_rings(int n) { _set(_rings, n < 0 ? 0 : n); }  // extra rows along the height
+    void set_cap_top(bool on) { _set(_cap_top, on); }
+    void set_cap_bottom(bool on) { _set(_cap_bottom, on); }
+
+protected:
+    void _build(MeshArrays &arrays) const override;
+
+private:
+    float _top_radius = 0.5f;
+    float _bottom_radius = 0.5f;
+    float _height = 2.0f;
+    int _radial_segments = 64;
+    int _rings = 4;
+    bool _cap_top = true;
+    bool _cap_bottom = true;
+};
+
+}  // namespace engine

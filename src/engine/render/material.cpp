@@ -1,0 +1,9 @@
+#include "engine/render/material.h"
+
+#include "engine/render/render_resource_id.h"
+
+namespace engine {
+
+Material::Material() : _resource_id(next_render_resource_id()) {}
+
+}  // namespace engine

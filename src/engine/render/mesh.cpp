@@ -1,0 +1,101 @@
+#include "engine/render/mesh.h"
+
+#include <atomic>
+
+#include "engine/render/render_resource_id.h"
+
+namespace engine {
+
+Mesh::Mesh() : _resource_id(next_render_resource_id()) {}
+
+bool Mesh::_valid(PrimitiveType primitive, const MeshArrays &a) {
+    size_t n = a.vertices.size();
+    if (!a.normals.empty() && a.normals.size() != n) return false;
+    if (!a.uvs.empty() && a.uvs.size() != n) return false;
+    if (!a.colors.empty() && a.colors.size() != n) return false;
+    for (uint32_t i : a.indices)
+        if (i >= n) return false;
+    size_t count = a.indices.empty() ? n : a.indices.size();
+    size_t per = primitive == PrimitiveType::Triangles ? 3 : 2;
+    return count % per == 0;
+}
+
+bool Mesh::add_surface_from_arrays(PrimitiveType primitive, MeshArrays arrays,
+                                   std::shared_ptr<Material> material) {
+    if (!_valid(primitive, arrays)) return false;
+    _ensure();
+    _surfaces.push_back({primitive, std::move(arrays), std::move(material)});
+    ++_version;
+    return true;
+}
+
+void Mesh::clear_surfaces() {
+    _surfaces.clear();
+    _dirty = false;
+    ++_version;
+}
+
+void Mesh::_mark_dirty() {
+    _dirty = true;
+    ++_version;
+}
+
+void Mesh::_ensure() const {
+    if (!_dirty || _regenerating) return;
+    _regenerating = true;
+    // Keep the materials the caller gave the surfaces across a regeneration.
+    std::vector<std::shared_ptr<Material>> kept;
+    for (auto &s : _surfaces) kept.push_back(s.material);
+    _surfaces.clear();
+    const_cast<Mesh *>(this)->_regenerate();
+    for (size_t i = 0; i < _surfaces.size() && i < kept.size(); ++i)
+        if (!_surfaces[i].material) _surfaces[i].material = kept[i];
+    _dirty = false;
+    _regenerating = false;
+}
+
+int Mesh::get_surface_count() const {
+    _ensure();
+    return static_cast<int>(_surfaces.size());
+}
+
+const MeshSurface *Mesh::surface(int index) const {
+    _ensure();
+    if (index < 0 || index >= static_cast<int>(_surfaces.size())) return nullptr;
+    return &_surfaces[index];
+}
+
+void Mesh::surface_set_material(int index, std::shared_ptr<Material> material) {
+    _ensure();
+    if (index < 0 || index >= static_cast<int>(_surfaces.size())) return;
+    _surfaces[index].material = std::move(material);
+}
+
+std::shared_ptr<Material> Mesh::surface_get_material(int index) const {
+    const MeshSurface *s = surface(index);
+    return s ? s->material : nullptr;
+}
+
+uint64_t Mesh::version() const {
+    _ensure();
+    return _version;
+}
+
+AABB Mesh::get_aabb() const {
+    _ensure();
+    bool first = true;
+    AABB box;
+    for (const auto &s : _surfaces) {
+        for (const auto &v : s.arrays.vertices) {
+            if (first) {
+                box = AABB(v, Vector3());
+                first = false;
+            } else {
+                box.expand_to(v);
+            }
+        }
+    }
+    return box;
+}
+
+}  // namespace engine

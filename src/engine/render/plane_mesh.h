@@ -1,0 +1,25 @@
+// A flat rectangle in the x-z plane facing +y, split into a grid by the subdivision counts.
+#pragma once
+
+#include "engine/math/vector2.h"
+#include "engine/render/primitive_mesh.h"
+
+namespace engine {
+
+class PlaneMesh final : public PrimitiveMesh {
+public:
+    void set_size(const Vector2 &size) { _set(_size, size); }
+    Vector2 get_size() const { return _size; }
+    void set_subdivide_width(int n) { _set(_subdivide_width, n < 0 ? 0 : n); }
+    void set_subdivide_depth(int n) { _set(_subdivide_depth, n < 0 ? 0 : n); }
+
+protected:
+    void _build(MeshArrays &arrays) const override;
+
+private:
+    Vector2 _size{2, 2};
+    int _subdivide_width = 0;
+    int _subdivide_depth = 0;
+};
+
+}  // namespace engine
