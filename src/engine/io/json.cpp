@@ -93,8 +93,13 @@ std::string layout(const Decimal &d, bool negative) {
     return out;
 }
 
-void write_string(std::string &out, const std::string &raw) {
-    const std::string text = sanitize_utf8(raw);
+void write_string(std::string &out, std::string_view raw) {
+    std::string repaired;
+    std::string_view text = raw;
+    if (!is_valid_utf8(raw)) {
+        repaired = sanitize_utf8(raw);
+        text = repaired;
+    }
     out += '"';
     for (char c : text) {
         switch (c) {
@@ -198,27 +203,29 @@ private:
         }
         // Keys are already in byte order; a key that is not UTF-8 is written repaired, which can
         // move it, so such objects are sorted again on the repaired keys.
-        std::vector<std::pair<std::string, const Json *>> members;
-        members.reserve(value.size());
-        bool repaired = false;
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            std::string key = sanitize_utf8(it.key());
-            repaired = repaired || key != it.key();
-            members.emplace_back(std::move(key), &it.value());
-        }
-        if (repaired) {
-            std::stable_sort(members.begin(), members.end(),
+        const auto &map = value.get_ref<const Json::object_t &>();
+        const bool all_valid = std::all_of(
+            map.begin(), map.end(), [](const auto &member) { return is_valid_utf8(member.first); });
+        std::vector<std::pair<std::string, const Json *>> repaired;
+        if (!all_valid) {
+            for (const auto &[key, item] : map) repaired.emplace_back(sanitize_utf8(key), &item);
+            std::stable_sort(repaired.begin(), repaired.end(),
                              [](const auto &a, const auto &b) { return a.first < b.first; });
         }
         out += '{';
         bool first = true;
-        for (const auto &[key, item] : members) {
+        const auto member = [&](std::string_view key, const Json *item) {
             if (!first) out += ',';
             first = false;
             newline(level + 1);
             write_string(out, key);
             out += _form == JsonForm::Compact ? ":" : ": ";
             write(*item, level + 1);
+        };
+        if (all_valid) {
+            for (const auto &[key, item] : map) member(key, &item);
+        } else {
+            for (const auto &[key, item] : repaired) member(key, item);
         }
         newline(level);
         out += '}';
@@ -238,9 +245,13 @@ JsonParseResult parse_json(std::string_view text, int max_depth) {
         result.error = "JSON nesting is too deep";
         return result;
     }
-    const std::string clean = sanitize_utf8(text);
+    std::string repaired;
+    if (!is_valid_utf8(text)) {
+        repaired = sanitize_utf8(text);
+        text = repaired;
+    }
     try {
-        result.value = Json::parse(clean.begin(), clean.end(), nullptr, true, false);
+        result.value = Json::parse(text.begin(), text.end(), nullptr, true, false);
         result.ok = true;
     } catch (const std::exception &error) {
         result.value = nullptr;

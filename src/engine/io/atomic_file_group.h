@@ -1,0 +1,51 @@
+// Several files replaced together or not at all. Each old file is kept as a backup (in memory
+// and beside it on disk) until every new file is in place; when a step fails the old files come
+// back, and a commit that a crash interrupted is undone by recover() at the next start.
+#pragma once
+
+#include "engine/core/error.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class AtomicFileGroup final {
+public:
+    static constexpr std::string_view BACKUP_SUFFIX = ".group-backup";
+
+    // `journal_path` is where a commit notes what it is changing (one per kind of group, such as
+    // "userdata://CommunityLevels/commit.journal"); recover() reads it.
+    explicit AtomicFileGroup(std::string journal_path);
+
+    // Files are written in the order added; a path added twice keeps its last bytes.
+    void add(std::string_view path, std::string_view bytes);
+    bool empty() const { return _files.empty(); }
+
+    // OK when every file holds its new bytes. Otherwise every file holds its old bytes again (a
+    // file that did not exist is removed) and the error of the first failure is returned:
+    // ERR_FILE_CANT_READ when an old file could not be backed up (nothing was written), else the
+    // failed write's error.
+    Error commit();
+
+    // Puts back the old files of a commit interrupted by a crash; OK when there was none. When a
+    // step fails the journal stays, so a later call can finish the work.
+    static Error recover(std::string_view journal_path);
+
+private:
+    struct File {
+        std::string path;
+        std::string bytes;
+        bool existed = false;
+        std::string backup;
+    };
+
+    Error _restore(std::size_t count);
+    void _remove_backups();
+
+    std::string _journal_path;
+    std::vector<File> _files;
+};
+
+}  // namespace engine
