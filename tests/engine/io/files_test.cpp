@@ -1,3 +1,4 @@
+#include "engine/core/log.h"
 #include "engine/io/atomic_file_group.h"
 #include "engine/io/atomic_write.h"
 #include "engine/io/file_access.h"
@@ -175,7 +176,14 @@ TEST_F(Files, AFailedOrTornAtomicWriteLeavesTheOldFileWhole) {
 TEST_F(Files, QuarantineKeepsTheBytesAsideAndReplacesAnOlderCopy) {
     ASSERT_EQ(write_file("userdata://library.json.corrupt", "older"), OK);
     ASSERT_EQ(write_file("userdata://library.json", "{broken"), OK);
+    std::vector<std::string> lines;
+    const LogSink previous =
+        set_log_sink([&](LogLevel, const std::string &line) { lines.push_back(line); });
     EXPECT_EQ(quarantine_file("userdata://library.json"), OK);
+    set_log_sink(previous);
+    EXPECT_EQ(lines,
+              std::vector<std::string>{
+                  "Unreadable userdata://library.json moved to userdata://library.json.corrupt"});
     EXPECT_FALSE(file_exists("userdata://library.json"));
     EXPECT_EQ(read("userdata://library.json.corrupt"), "{broken");
     ASSERT_EQ(write_file("userdata://votes.json", "x"), OK);
