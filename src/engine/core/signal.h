@@ -222,11 +222,16 @@ public:
         _waiter = waiter;
         state->waiters.push_back(std::move(waiter));
     }
-    Result await_resume() { return _waiter ? std::move(_waiter->result) : Result{}; }
+    Result await_resume() {
+        auto waiter = _waiter.lock();
+        return waiter ? std::move(waiter->result) : Result{};
+    }
 
 private:
     std::shared_ptr<State> _state;
-    std::shared_ptr<Waiter> _waiter;
+    // Weak: the waiter owns this frame through its suspension, and whoever resumes the frame
+    // holds the waiter meanwhile.
+    std::weak_ptr<Waiter> _waiter;
 };
 
 template <class... Args>

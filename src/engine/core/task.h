@@ -50,6 +50,13 @@ struct VoidValue {};
 
 [[noreturn]] void task_unhandled_exception();
 
+// Picks the Object overload for any pointer to a complete Object-derived class. A lambda
+// coroutine's closure type is still incomplete inside its own body, so it takes the other one
+// (type traits would reject the incomplete type outright).
+inline Object *as_bindable(Object *object) { return object; }
+inline Object *as_bindable(const Object *object) { return const_cast<Object *>(object); }
+inline Object *as_bindable(const volatile void *) { return nullptr; }
+
 template <class T>
 using CoreValue = std::conditional_t<std::is_void_v<T>, VoidValue, T>;
 
@@ -60,17 +67,15 @@ public:
 
     TaskPromiseBase() { core = _core = std::make_shared<Core>(); }
     // Binding: the first argument of a member coroutine is its object.
-    template <class Self, class... Rest>
-    requires std::is_base_of_v<Object, std::remove_cvref_t<Self>> TaskPromiseBase(Self &self,
-                                                                                  Rest &...)
-        : TaskPromiseBase() {
-        bound = WeakRef<Object>(const_cast<Object *>(static_cast<const Object *>(&self)));
-        has_bound = true;
-    }
     template <class First, class... Rest>
-    requires(!std::is_base_of_v<Object, std::remove_cvref_t<First>>)
-        TaskPromiseBase(First &, Rest &...)
-        : TaskPromiseBase() {}
+    TaskPromiseBase(First &first, Rest &...) : TaskPromiseBase() {
+        if constexpr (!std::is_pointer_v<std::remove_cvref_t<First>>) {
+            if (Object *object = as_bindable(&first)) {
+                bound = WeakRef<Object>(object);
+                has_bound = true;
+            }
+        }
+    }
 
     // Runs when the frame goes away, finished or destroyed: wakes (or cancels) the awaiters.
     ~TaskPromiseBase() {

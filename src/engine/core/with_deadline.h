@@ -42,6 +42,10 @@ struct DeadlineOf {
     static type wrap(R &&value) { return type(std::move(value)); }
 };
 template <>
+struct DeadlineOf<void> {
+    using type = bool;
+};
+template <>
 struct DeadlineOf<bool> {
     using type = bool;
     static type wrap(bool value) { return value; }
@@ -76,8 +80,7 @@ Task<> deadline_runner(Awaiter awaiter, std::shared_ptr<DeadlineRace<Out>> race)
 }
 
 template <class R>
-using DeadlineResult =
-    std::conditional_t<std::is_void_v<R>, bool, typename DeadlineOf<std::remove_cvref_t<R>>::type>;
+using DeadlineResult = typename DeadlineOf<std::remove_cvref_t<R>>::type;
 
 }  // namespace detail
 
