@@ -13,6 +13,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/io/paths.h"
 
 namespace {
 
@@ -51,6 +52,10 @@ int main(int argc, char **argv) {
         // The window arrives with the renderer; until then the program runs headless.
         options.headless = true;
     }
+
+    // Developer lines also go to a file in the user folder, so a player's report can carry them.
+    if (!engine::set_log_file(engine::user_data_dir() + "/velmora.log"))
+        engine::log_warning("Unable to open the log file in %s", engine::user_data_dir());
 
     engine::SystemClock clock;
     engine::SceneTree tree(clock);

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/error.h"
@@ -31,6 +32,12 @@ public:
     bool get_bool(const std::string &name, bool fallback = false) const;
     void set_setting(const std::string &name, Variant value);
     std::vector<std::string> names() const;
+
+    // Reads a settings file: each `[section]` key `k` becomes the setting "section/k", with the
+    // value's own kind. Settings already present stay unless the file names them. OK, or the
+    // file's error (ERR_FILE_NOT_FOUND when it is missing, ERR_PARSE_ERROR when damaged; nothing
+    // is taken from a damaged file).
+    Error load(std::string_view path);
 
     // Whether this build is a debug build (which admits plain-http loopback addresses).
     static bool is_debug_build();

@@ -41,6 +41,11 @@ SceneTree::SceneTree() : _own_clock(std::make_unique<SystemClock>()) {
 }
 
 void SceneTree::_init() {
+    // The packaged settings are there before any node runs; a package without the file keeps
+    // the built-in defaults.
+    Error settings_error = _settings.load(ProjectSettings::PACKAGED_PATH);
+    if (settings_error != OK && settings_error != ERR_FILE_NOT_FOUND)
+        log_error("Unable to read the project settings: %s", error_name(settings_error));
     main_tree = this;
     DeferredQueue::set_main(&_deferred);
     _root->set_name("root");
