@@ -1,0 +1,34 @@
+#include "engine/ui/center_container.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+void CenterContainer::set_use_top_left(bool enabled) {
+    _use_top_left = enabled;
+    update_minimum_size();
+    queue_sort();
+}
+
+Vector2 CenterContainer::_minimum_size() const {
+    if (_use_top_left) return {};
+    Vector2 max;
+    for (Node *child : children()) {
+        auto *c = dynamic_cast<Control *>(child);
+        if (!c || !c->is_visible()) continue;
+        Vector2 m = c->combined_minimum_size();
+        max = {std::max(max.x, m.x), std::max(max.y, m.y)};
+    }
+    return max;
+}
+
+void CenterContainer::_sort_children() {
+    for (Control *c : _sortable_children()) {
+        Vector2 m = c->combined_minimum_size();
+        Vector2 at = _use_top_left ? -m * 0.5f : (size() - m) * 0.5f;
+        fit_child_in_rect(c, Rect2(Vector2(std::floor(at.x), std::floor(at.y)), m));
+    }
+}
+
+}  // namespace engine

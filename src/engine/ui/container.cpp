@@ -1,0 +1,46 @@
+#include "engine/ui/container.h"
+
+#include "engine/ui/gui_viewport.h"
+
+namespace engine {
+
+Container::Container() {
+    set_mouse_filter(MouseFilter::Pass);
+    child_entered_tree.connect(this, [this](Node *) { _child_changed(); });
+    child_exiting_tree.connect(this, [this](Node *) { _child_changed(); });
+    child_order_changed.connect(this, [this]() { queue_sort(); });
+}
+
+void Container::queue_sort() {
+    if (_sort_queued) return;
+    _sort_queued = true;
+    if (GuiViewport *viewport = gui_viewport()) viewport->queue_sort(this);
+}
+
+void Container::sort_if_queued() {
+    if (!_sort_queued) return;
+    _sort_queued = false;
+    pre_sort_children.emit();
+    _sort_children();
+    sort_children.emit();
+    queue_redraw();
+}
+
+void Container::_notification(int what) {
+    Control::_notification(what);
+    if (what == NOTIFICATION_ENTER_TREE) {
+        _sort_queued = false;
+        queue_sort();
+    }
+}
+
+std::vector<Control *> Container::_sortable_children() const {
+    std::vector<Control *> out;
+    for (Node *child : children()) {
+        auto *control = dynamic_cast<Control *>(child);
+        if (control && control->is_visible()) out.push_back(control);
+    }
+    return out;
+}
+
+}  // namespace engine
