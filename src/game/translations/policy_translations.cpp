@@ -17,30 +17,25 @@ engine::Translation PolicyTranslations::build(std::string_view code) {
             known = true;
         }
     }
-    if (!known)
-        return translation;
+    if (!known) return translation;
     for (const LocaleMessages &locale : LOCALIZED) {
-        if (locale.code != code)
-            continue;
+        if (locale.code != code) continue;
         for (const Message &message : locale.messages)
             translation.add_message(message.key, message.text);
     }
     for (const RewardTexts &reward : REWARD_OFFER_TRANSLATIONS) {
-        if (reward.code != code)
-            continue;
+        if (reward.code != code) continue;
         for (std::size_t i = 0; i < REWARD_OFFER_MESSAGES.size(); ++i)
             translation.add_message(REWARD_OFFER_MESSAGES[i], reward.texts[i]);
     }
     if (code == "fr") {
-        for (const Message &message : FRENCH)
-            translation.add_message(message.key, message.text);
+        for (const Message &message : FRENCH) translation.add_message(message.key, message.text);
     }
     return translation;
 }
 
 void PolicyTranslations::install() {
-    if (_installed)
-        return;
+    if (_installed) return;
     // Set before anything is built, so a re-entrant call from a change notification adds nothing.
     _installed = true;
     engine::TranslationServer &server = engine::TranslationServer::process();

@@ -1,0 +1,73 @@
+#include "game/core/language_fonts.h"
+
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "engine/ui/font.h"
+#include "game/core/language_catalog.h"
+
+namespace velmora {
+namespace {
+
+TEST(LanguageFonts, EveryLanguageHasAFaceWhoseFileIsInstalled) {
+    std::set<std::string_view> chain(LanguageFonts::FALLBACK_FACES.begin(),
+                                     LanguageFonts::FALLBACK_FACES.end());
+    chain.insert(LanguageFonts::BASE_FACE);
+    for (std::string_view code : LanguageCatalog::CODES) {
+        std::string_view face = LanguageFonts::face_for_locale(code);
+        EXPECT_TRUE(chain.count(face)) << code << " -> " << face;
+        const auto &src = LanguageFonts::source(face);
+        EXPECT_TRUE(std::filesystem::exists(std::string(src.system_file)))
+            << code << " needs " << src.system_file;
+    }
+    for (const auto &src : LanguageFonts::sources())
+        EXPECT_TRUE(std::filesystem::exists(std::string(src.system_file))) << src.packaged_path;
+    EXPECT_TRUE(std::filesystem::exists(std::string(LanguageFonts::BASE_DEVANAGARI_FILE)));
+}
+
+TEST(LanguageFonts, ScriptsReachTheirFaces) {
+    struct Case {
+        const char *code;
+        const char *face;
+    };
+    for (auto [code, face] : std::initializer_list<Case>{
+             {"ar", "Localization/Fonts/Arabic.ttf"},
+             {"ur", "Localization/Fonts/Arabic.ttf"},
+             {"pa", "Localization/Fonts/Gurmukhi.ttf"},
+             {"zh_TW", "Localization/Fonts/CJK.otf"},
+             {"ko", "Localization/Fonts/CJK.otf"},
+             {"hi", "Module/Special/Fonts/notosans.ttf"},
+             {"ru", "Module/Special/Fonts/notosans.ttf"},
+             {"vi", "Module/Special/Fonts/notosans.ttf"},
+         })
+        EXPECT_EQ(LanguageFonts::face_for_locale(code), face) << code;
+}
+
+TEST(LanguageFonts, TheChainIsBuiltOnceAndDrawsEveryAutonym) {
+    LanguageFonts::install();
+    LanguageFonts::install();
+    EXPECT_EQ(LanguageFonts::build_count(), 1);
+    auto shared = LanguageFonts::shared_font();
+    ASSERT_NE(shared, nullptr);
+    // The first code point of every autonym has a face in the chain (Devanagari included).
+    for (std::string_view name : LanguageCatalog::NATIVE_NAMES) {
+        char32_t cp = 0;
+        auto c = static_cast<unsigned char>(name[0]);
+        if (c < 0x80)
+            cp = c;
+        else if ((c >> 5) == 6)
+            cp = ((c & 0x1f) << 6) | (name[1] & 0x3f);
+        else if ((c >> 4) == 14)
+            cp = ((c & 0x0f) << 12) | ((name[1] & 0x3f) << 6) | (name[2] & 0x3f);
+        EXPECT_NE(shared->face_for(cp), nullptr) << name;
+    }
+    // A Thai letter in the mono display face is drawn through the base face's chain.
+    auto mono = LanguageFonts::font("Module/Special/Fonts/robotomono.ttf");
+    ASSERT_NE(mono, nullptr);
+    EXPECT_NE(mono->face_for(U'\u0E44'), nullptr);
+}
+
+}  // namespace
+}  // namespace velmora
