@@ -1,0 +1,19 @@
+// The per-asset settings table: which setting keys an object of each asset carries, with their
+// kinds, ranges, defaults and inspector texts. Built afresh on every request so that callers may
+// change what they get.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "game/level/settings_field.h"
+
+namespace velmora {
+
+class LevelSettingsTable final {
+public:
+    // The asset's fields in table order; empty for assets without settings and unknown ids.
+    static std::vector<SettingsField> fields(std::string_view asset_id);
+};
+
+}  // namespace velmora

@@ -1,0 +1,176 @@
+#include "game/level/level_storage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "engine/io/sha256.h"
+#include "engine/io/unicode.h"
+#include "game/level/level_asset_catalog.h"
+#include "game/level/level_file_access.h"
+#include "game/level/level_value_reader.h"
+#include "game/level/velmora_level_definition.h"
+
+namespace velmora {
+
+namespace {
+
+using Definition = VelmoraLevelDefinition;
+using Reader = LevelValueReader;
+
+std::string bounded_text(const engine::Json *value, std::string_view missing, std::size_t length,
+                         bool trim) {
+    std::string text = Reader::text_form(value, missing);
+    if (trim) text = engine::trim_text(text);
+    return engine::utf8_cut(text, length);
+}
+
+std::int64_t cleaned_lives(const engine::Json *value) {
+    std::optional<double> lives = Reader::finite_number(value);
+    if (!lives) return Definition::DEFAULT_LIVES;
+    const double clamped = std::clamp(*lives, 0.0, static_cast<double>(Definition::MAX_LIVES));
+    return static_cast<std::int64_t>(std::trunc(clamped));
+}
+
+std::string cleaned_music(const engine::Json *value) {
+    if (value && value->is_string()) {
+        for (const char *id : Definition::MUSIC_IDS)
+            if (value->get_ref<const std::string &>() == id) return id;
+    }
+    return "none";
+}
+
+double cleaned_animation_speed(const engine::Json *value) {
+    std::optional<double> speed = Reader::finite_number(value);
+    if (!speed) return 1.0;
+    return std::clamp(*speed, Definition::MIN_ANIMATION_SPEED, Definition::MAX_ANIMATION_SPEED);
+}
+
+bool is_stored_asset(const std::string &asset_id) {
+    return asset_id != LevelAssetCatalog::PLAYER_ID && LevelAssetCatalog::has_asset(asset_id);
+}
+
+engine::Json cleaned_object(const engine::Json &object, const std::string &asset_id) {
+    static const engine::Json missing;
+    auto member = [&](const char *key) -> const engine::Json & {
+        const engine::Json *value = Reader::member(object, key);
+        return value ? *value : missing;
+    };
+    engine::Json out = engine::Json::object();
+    out["object_id"] = bounded_text(Reader::member(object, "object_id"), "",
+                                    Definition::MAX_OBJECT_ID_LENGTH, /*trim=*/false);
+    out["asset_id"] = asset_id;
+    out["animation_speed"] = cleaned_animation_speed(Reader::member(object, "animation_speed"));
+    out["position"] = Definition::normalized_vector_list(member("position"), engine::Vector3::zero());
+    out["rotation_degrees"] =
+        Definition::normalized_vector_list(member("rotation_degrees"), engine::Vector3::zero());
+    out["scale"] = Definition::normalized_vector_list(member("scale"), engine::Vector3::one());
+    for (auto &[key, value] : Definition::object_settings(object)) out[key] = std::move(value);
+    return out;
+}
+
+// Copies `value` while it stays within `depth_left` levels and `budget` bytes of content;
+// nullopt as soon as either runs out. The depth bound also keeps the recursion itself shallow.
+std::optional<engine::Json> bounded_copy(const engine::Json &value, int depth_left,
+                                         std::size_t &budget) {
+    constexpr std::size_t NODE_COST = 8;
+    if (budget < NODE_COST) return std::nullopt;
+    budget -= NODE_COST;
+    if (value.is_string()) {
+        const std::size_t size = value.get_ref<const std::string &>().size();
+        if (size > budget) return std::nullopt;
+        budget -= size;
+        return value;
+    }
+    if (!value.is_structured()) return value;
+    if (depth_left <= 0) return std::nullopt;
+    engine::Json copy = value.is_object() ? engine::Json::object() : engine::Json::array();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (value.is_object()) {
+            if (it.key().size() > budget) return std::nullopt;
+            budget -= it.key().size();
+        }
+        std::optional<engine::Json> element = bounded_copy(*it, depth_left - 1, budget);
+        if (!element) return std::nullopt;
+        if (value.is_object())
+            copy[it.key()] = std::move(*element);
+        else
+            copy.push_back(std::move(*element));
+    }
+    return copy;
+}
+
+}  // namespace
+
+engine::Json LevelStorage::bounded_rights(const engine::Json *rights) {
+    if (!rights || !rights->is_object()) return engine::Json::object();
+    std::size_t budget = MAX_RIGHTS_BYTES;
+    std::optional<engine::Json> copy = bounded_copy(*rights, MAX_RIGHTS_DEPTH, budget);
+    return copy ? std::move(*copy) : engine::Json::object();
+}
+
+engine::Json LevelStorage::sanitize(const engine::Json &level) {
+    engine::Json out = Definition::create_empty();
+    out["level_id"] = bounded_text(Reader::member(level, "level_id"), "",
+                                   Definition::MAX_LEVEL_ID_LENGTH, /*trim=*/true);
+    out["title"] = bounded_text(Reader::member(level, "title"), Definition::DEFAULT_TITLE,
+                                Definition::MAX_TITLE_LENGTH, /*trim=*/true);
+    out["creator"] = bounded_text(Reader::member(level, "creator"), Definition::DEFAULT_CREATOR,
+                                  Definition::MAX_CREATOR_LENGTH, /*trim=*/true);
+    if (const engine::Json *created = Reader::member(level, "created_at"))
+        out["created_at"] = bounded_text(created, "", MAX_DATE_LENGTH, /*trim=*/false);
+    out["lives"] = cleaned_lives(Reader::member(level, "lives"));
+    out["music"] = cleaned_music(Reader::member(level, "music"));
+    out["test_passed"] = Reader::truthy(Reader::member(level, "test_passed"));
+    out["thumbnail_hash"] = bounded_text(Reader::member(level, "thumbnail_hash"), "",
+                                         Definition::MAX_THUMBNAIL_HASH_LENGTH, /*trim=*/true);
+    out["rights"] = bounded_rights(Reader::member(level, "rights"));
+
+    engine::Json objects = engine::Json::array();
+    const engine::Json *input = Reader::member(level, "objects");
+    if (input && input->is_array()) {
+        for (const engine::Json &object : *input) {
+            if (!object.is_object()) continue;
+            const std::string asset_id = Reader::text_form(Reader::member(object, "asset_id"));
+            if (!is_stored_asset(asset_id)) continue;
+            objects.push_back(cleaned_object(object, asset_id));
+        }
+    }
+    out["objects"] = std::move(objects);
+    return out;
+}
+
+std::string LevelStorage::encode(const engine::Json &level) {
+    return engine::canonical_json(sanitize(level), engine::JsonForm::Tabs,
+                                  engine::JsonReals::RoundTrip);
+}
+
+engine::Json LevelStorage::decode(std::string_view text) {
+    engine::JsonParseResult parsed = engine::parse_json(text);
+    if (!parsed.ok || !parsed.value.is_object()) return engine::Json::object();
+    const engine::Json &level = parsed.value;
+    if (Reader::text_form(Reader::member(level, "schema")) != Definition::SCHEMA_NAME)
+        return engine::Json::object();
+    if (Reader::whole_number(Reader::member(level, "schema_version")) != Definition::SCHEMA_VERSION)
+        return engine::Json::object();
+    return sanitize(level);
+}
+
+engine::Error LevelStorage::save_file(const std::string &path, const engine::Json &level) {
+    return LevelFileAccess::write(path, encode(level));
+}
+
+engine::Json LevelStorage::load_file(const std::string &path) {
+    if (!LevelFileAccess::exists(path)) return engine::Json::object();
+    std::optional<std::string> text = LevelFileAccess::read(path, MAX_FILE_BYTES);
+    if (!text) return engine::Json::object();
+    return decode(*text);
+}
+
+std::string LevelStorage::geometry_fingerprint(const engine::Json &level) {
+    const engine::Json cleaned = sanitize(level);
+    return engine::sha256_hex(
+        engine::canonical_json(cleaned["objects"], engine::JsonForm::Compact, engine::JsonReals::Short));
+}
+
+}  // namespace velmora

@@ -1,0 +1,39 @@
+// The storage form of a level: cleaning any record into a bounded record of the known members,
+// the tab-indented canonical text of `.velmora` files, reading and writing them, and the geometry
+// fingerprint taken over the cleaned objects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/error.h"
+#include "engine/io/json.h"
+
+namespace velmora {
+
+class LevelStorage final {
+public:
+    // `rights` is free-form and copied from strangers' files; beyond these bounds it is dropped
+    // (stored as an empty object) rather than carried into the library and every copy.
+    static constexpr int MAX_RIGHTS_DEPTH = 16;
+    static constexpr std::size_t MAX_RIGHTS_BYTES = 64 * 1024;
+    // A date is 19 characters; a longer `created_at` is kept only up to this length.
+    static constexpr std::size_t MAX_DATE_LENGTH = 64;
+
+    // Level files are written from bounded records; anything far beyond their size is not read.
+    static constexpr std::int64_t MAX_FILE_BYTES = 256LL * 1024 * 1024;
+
+    static engine::Json sanitize(const engine::Json &level);
+    static std::string encode(const engine::Json &level);
+    static engine::Json decode(std::string_view text);
+    static engine::Error save_file(const std::string &path, const engine::Json &level);
+    static engine::Json load_file(const std::string &path);
+    static std::string geometry_fingerprint(const engine::Json &level);
+
+    // `rights` as stored: a copy of an object within the bounds above, else an empty object.
+    static engine::Json bounded_rights(const engine::Json *rights);
+};
+
+}  // namespace velmora

@@ -1,0 +1,349 @@
+#include "game/level/level_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "catalog_fixture.h"
+#include "engine/io/utc_date.h"
+#include "game/level/level_asset_catalog.h"
+#include "game/level/velmora_level_definition.h"
+#include "level_fixture_levels.h"
+#include "temp_folder.h"
+
+namespace velmora {
+namespace {
+
+using Definition = VelmoraLevelDefinition;
+using Catalog = LevelAssetCatalog;
+using engine::Json;
+
+class LevelStorageTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::install_full_catalog(); }
+};
+
+Json without_updated_at(Json level) {
+    level.erase("updated_at");
+    return level;
+}
+
+TEST_F(LevelStorageTest, CleaningForcesEveryCourseWideMemberIntoItsForm) {
+    struct Case {
+        const char *key;
+        Json value;
+        Json cleaned;
+    };
+    const std::vector<Case> cases = {
+        {"environment", "night_sky", "default_sky"},
+        {"environment", 3, "default_sky"},
+        {"music", "theme9", "none"},
+        {"music", "menu", "menu"},
+        {"music", Json::array({"theme1"}), "none"},
+        {"rights", "accepted", Json::object()},
+        {"rights", Json::array({1}), Json::object()},
+        {"rights", Json({{"accepted", true}, {"terms_version", 2}}),
+         Json({{"accepted", true}, {"terms_version", 2}})},
+        {"lives", 2.5, 2},
+        {"lives", -1, 0},
+        {"lives", "7", 5},
+        {"lives", true, 5},
+        {"lives", 1e300, 2147483647},
+        {"lives", 2147483648LL, 2147483647},
+        {"lives", 18446744073709551615ull, 2147483647},
+        {"lives", -0.9, 0},
+        {"lives", 9.99, 9},
+        {"test_passed", true, true},
+        {"test_passed", 2, true},
+        {"test_passed", 0.0, false},
+        {"test_passed", "true", false},
+        {"level_id", "  id-1  ", "id-1"},
+        {"level_id", std::string(100, 'i'), std::string(96, 'i')},
+        {"level_id", 42, "42"},
+        {"title", "  Spaced Title \n", "Spaced Title"},
+        {"title", std::string(60, 't'), std::string(48, 't')},
+        {"title", 1.5, "1.5"},
+        {"title", Json::array({1, "a"}), "[1,\"a\"]"},
+        {"title", false, "false"},
+        {"creator", "   ", ""},
+        {"creator", std::string(40, 'c'), std::string(32, 'c')},
+        {"thumbnail_hash", " " + std::string(70, 'a'), std::string(64, 'a')},
+        {"created_at", "2020-01-02T03:04:05", "2020-01-02T03:04:05"},
+        {"created_at", "  not a date  ", "  not a date  "},
+        {"created_at", std::string(1000, 'd'), std::string(64, 'd')},
+        {"schema", "something-else", "velmora-community-level"},
+        {"schema_version", 99, 1},
+    };
+    for (const Case &c : cases) {
+        Json level = test::complete_level();
+        level[c.key] = c.value;
+        Json cleaned = Definition::sanitize_for_storage(level);
+        EXPECT_EQ(cleaned[c.key], c.cleaned) << c.key << "=" << c.value.dump();
+        EXPECT_EQ(cleaned[c.key].type(), c.cleaned.type()) << c.key << "=" << c.value.dump();
+    }
+}
+
+TEST_F(LevelStorageTest, CleaningKeepsOnlyTheKnownMembersAndLeavesTheInputAlone) {
+    Json level = test::complete_level();
+    level["extra"] = "dropped";
+    level.erase("created_at");
+    level.erase("title");
+    level.erase("creator");
+    const Json before = level;
+    Json cleaned = Definition::sanitize_for_storage(level);
+    EXPECT_EQ(level, before);
+    EXPECT_FALSE(cleaned.contains("extra"));
+    EXPECT_EQ(cleaned.size(), 14u);
+    EXPECT_EQ(cleaned["title"], "Untitled Course");
+    EXPECT_EQ(cleaned["creator"], "Player");
+    EXPECT_TRUE(engine::unix_from_utc_datetime(cleaned["created_at"].get<std::string>()));
+    EXPECT_TRUE(engine::unix_from_utc_datetime(cleaned["updated_at"].get<std::string>()));
+
+    for (const Json &odd : {Json(), Json(5), Json("text"), Json::array({1})}) {
+        Json from_odd = Definition::sanitize_for_storage(odd);
+        EXPECT_EQ(from_odd["schema"], "velmora-community-level") << odd.dump();
+        EXPECT_EQ(from_odd["objects"], Json::array()) << odd.dump();
+    }
+}
+
+TEST_F(LevelStorageTest, CleanedObjectsHoldOnlyTheirMembersInTheirKinds) {
+    Json level = test::complete_level();
+    Json bridge = test::object("  bridge  ", Catalog::UNFOLDING_BRIDGE_ID,
+                               Json::array({1.23456, 2, 3}));
+    bridge["panel_count"] = 12.0;
+    bridge["width"] = 3;
+    bridge["animation_speed"] = 9;
+    bridge["unknown"] = "dropped";
+    bridge["scale"] = Json::array({0, 1, 1});
+    level["objects"] = Json::array({bridge, 5, test::object("p", "system:player"),
+                                    test::object("u", "module:unknown"),
+                                    test::object(std::string(120, 'x'), Catalog::CUBE_ID)});
+    level["objects"][4]["rotation_degrees"] = "bad";
+    level["objects"][4]["animation_speed"] = "fast";
+    Json objects = Definition::sanitize_for_storage(level)["objects"];
+    ASSERT_EQ(objects.size(), 2u);
+
+    const Json &cleaned = objects[0];
+    EXPECT_EQ(cleaned["object_id"], "  bridge  ");
+    EXPECT_EQ(cleaned["position"][0], Definition::snap(static_cast<double>(1.23456f)));
+    EXPECT_EQ(cleaned["scale"], Json::array({0.0, 1.0, 1.0}));  // not raised: validation's job
+    EXPECT_EQ(cleaned["animation_speed"], 4.0);
+    EXPECT_TRUE(cleaned["panel_count"].is_number_integer());
+    EXPECT_EQ(cleaned["panel_count"], 12);
+    EXPECT_TRUE(cleaned["width"].is_number_float());
+    EXPECT_EQ(cleaned["width"], 3.0);
+    EXPECT_FALSE(cleaned.contains("unknown"));
+    EXPECT_EQ(cleaned.size(), 6u + 6u);
+
+    const Json &cube = objects[1];
+    EXPECT_EQ(cube["object_id"], std::string(96, 'x'));
+    EXPECT_EQ(cube["rotation_degrees"], Json::array({0.0, 0.0, 0.0}));
+    EXPECT_EQ(cube["animation_speed"], 1.0);
+    EXPECT_TRUE(cube["animation_speed"].is_number_float());
+}
+
+TEST_F(LevelStorageTest, AValidLevelKeepsItsMeaningThroughCleaning) {
+    Json level = test::complete_level();
+    Json text = test::object("t", Catalog::TEXT_ID);
+    text["text_content"] = std::string(501, 'z');
+    Json door = test::object("d", Catalog::SWITCH_DOOR_ID);
+    door["link_id"] = "door b";
+    level["objects"].push_back(text);
+    level["objects"].push_back(door);
+    EXPECT_FALSE(Definition::validate(level).valid);
+    Json cleaned = Definition::sanitize_for_storage(level);
+    EXPECT_EQ(cleaned["objects"][2]["text_content"], std::string(500, 'z'));
+    EXPECT_EQ(cleaned["objects"][3]["link_id"], "door-a");
+    EXPECT_TRUE(Definition::validate(cleaned).valid) << Definition::validate(cleaned).errors[0];
+}
+
+TEST_F(LevelStorageTest, IdsCutToTheirStoredLengthCanCollideAndAreReportedAgain) {
+    Json level = test::complete_level();
+    level["objects"].push_back(test::object(std::string(96, 'a') + "1", Catalog::CUBE_ID));
+    level["objects"].push_back(test::object(std::string(96, 'a') + "2", Catalog::CUBE_ID));
+    EXPECT_TRUE(Definition::validate(level).valid);
+    EXPECT_EQ(Definition::validate(Definition::sanitize_for_storage(level)).errors,
+              std::vector<std::string>{"Object 4 has an invalid identifier."});
+}
+
+// Free-form members from a stranger's file are bounded before they are kept.
+TEST_F(LevelStorageTest, RightsBeyondTheirBoundsAreStoredEmpty) {
+    auto nested = [](int depth) {
+        Json value = Json::object();
+        for (int i = 0; i < depth; ++i) value = Json({{"n", std::move(value)}});
+        return value;
+    };
+    struct Case {
+        const char *what;
+        Json rights;
+        bool kept;
+    };
+    Json wide = Json::object();
+    for (int i = 0; i < 5000; ++i) wide["k" + std::to_string(i)] = std::string(20, 'v');
+    const std::vector<Case> cases = {
+        {"the publication record", Json({{"terms_version", 3}, {"accepted", true},
+                                         {"accepted_at", "2026-12-31T01:00:00"}}), true},
+        {"nested to the depth limit", nested(LevelStorage::MAX_RIGHTS_DEPTH - 1), true},
+        {"nested past the depth limit", nested(LevelStorage::MAX_RIGHTS_DEPTH + 1), false},
+        {"one long text", Json({{"text", std::string(70000, 'x')}}), false},
+        {"many members", wide, false},
+    };
+    for (const Case &c : cases) {
+        Json level = test::complete_level();
+        level["rights"] = c.rights;
+        Json cleaned = Definition::sanitize_for_storage(level);
+        EXPECT_EQ(cleaned["rights"], c.kept ? c.rights : Json::object()) << c.what;
+        // The stored text reads back: nothing in it is deeper than a reader allows.
+        EXPECT_FALSE(Definition::decode(Definition::encode(level)).empty()) << c.what;
+    }
+}
+
+TEST_F(LevelStorageTest, TheStorageFormIsTabIndentedWithSortedKeysAndWholeNumbers) {
+    Json level = Definition::create_empty("Tabs");
+    level["lives"] = 3.0;
+    level["objects"].push_back(test::object("b", Catalog::UNFOLDING_BRIDGE_ID));
+    const std::string text = Definition::encode(level);
+    EXPECT_EQ(text.rfind("{\n\t\"created_at\": ", 0), 0u) << text.substr(0, 40);
+    EXPECT_NE(text.find("\n\t\"lives\": 3,\n"), std::string::npos);
+    EXPECT_NE(text.find("\n\t\"schema_version\": 1,\n"), std::string::npos);
+    EXPECT_NE(text.find("\n\t\t\t\"panel_count\": 10,\n"), std::string::npos);
+    EXPECT_NE(text.find("\n\t\t\t\"width\": 3.4,\n"), std::string::npos);
+    EXPECT_NE(text.find("\"animation_speed\": 1.0,"), std::string::npos);
+    EXPECT_EQ(text.find("\n "), std::string::npos) << "indented with tabs only";
+}
+
+TEST_F(LevelStorageTest, TheEditorFixtureIsWrittenBackByteForByte) {
+    const std::string stored = test::fixture_text("editor_course.velmora");
+    ASSERT_FALSE(stored.empty());
+    Json level = Definition::decode(stored);
+    ASSERT_FALSE(level.empty());
+    level["updated_at"] = "2026-12-31T01:00:00";
+    // Encoding cleans again, which renews updated_at; put the stored one back for the compare.
+    std::string encoded = Definition::encode(level);
+    Json reread = engine::parse_json(encoded).value;
+    reread["updated_at"] = "2026-12-31T01:00:00";
+    EXPECT_EQ(engine::canonical_json(reread, engine::JsonForm::Tabs), stored);
+}
+
+TEST_F(LevelStorageTest, DecodeOfEncodeEqualsTheCleanedRecordForEveryFixture) {
+    for (const char *name :
+         {"editor_course.velmora", "editor_course_rewritten.velmora", "handmade_minimal.velmora"}) {
+        Json parsed = engine::parse_json(test::fixture_text(name)).value;
+        ASSERT_TRUE(parsed.is_object()) << name;
+        Json cleaned = Definition::sanitize_for_storage(parsed);
+        Json round_trip = Definition::decode(Definition::encode(parsed));
+        EXPECT_EQ(without_updated_at(round_trip), without_updated_at(cleaned)) << name;
+        EXPECT_TRUE(Definition::validate(round_trip).valid) << name;
+        // Cleaning a cleaned record changes nothing but the date.
+        EXPECT_EQ(without_updated_at(Definition::sanitize_for_storage(cleaned)),
+                  without_updated_at(cleaned))
+            << name;
+    }
+}
+
+TEST_F(LevelStorageTest, ARewrittenFileDecodesToTheSameCourse) {
+    Json original = Definition::decode(test::fixture_text("editor_course.velmora"));
+    Json rewritten = Definition::decode(test::fixture_text("editor_course_rewritten.velmora"));
+    ASSERT_FALSE(original.empty());
+    ASSERT_FALSE(rewritten.empty());
+    EXPECT_EQ(without_updated_at(rewritten), without_updated_at(original));
+}
+
+TEST_F(LevelStorageTest, DecodeRefusesTextsThatAreNotLevelsOfThisFormat) {
+    const std::string valid = Definition::encode(test::complete_level());
+    std::string deep(200000, '[');
+    struct Case {
+        const char *what;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"empty", ""},
+        {"a list", "[1, 2, 3]"},
+        {"a number", "12"},
+        {"not JSON", "{\"schema\": "},
+        {"another schema", R"({"schema": "other", "schema_version": 1})"},
+        {"version 2", R"({"schema": "velmora-community-level", "schema_version": 2})"},
+        {"version as text", R"({"schema": "velmora-community-level", "schema_version": "1"})"},
+        {"version missing", R"({"schema": "velmora-community-level"})"},
+        {"version true", R"({"schema": "velmora-community-level", "schema_version": true})"},
+        {"deep nesting", deep},
+        {"deep nesting inside a level",
+         R"({"schema": "velmora-community-level", "schema_version": 1, "rights": )" +
+             std::string(10000, '[') + std::string(10000, ']') + "}"},
+        {"cut short", valid.substr(0, valid.size() / 2)},
+        {"trailing garbage", valid + "}"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(Definition::decode(c.text), Json::object()) << c.what;
+}
+
+TEST_F(LevelStorageTest, DecodeAcceptsAWholeRealVersionAndRenewsTheDate) {
+    Json level = Definition::decode(
+        R"({"schema": "velmora-community-level", "schema_version": 1.0, "updated_at": "2000-01-01T00:00:00"})");
+    ASSERT_FALSE(level.empty());
+    EXPECT_NE(level["updated_at"], "2000-01-01T00:00:00");
+    EXPECT_EQ(level["schema_version"], 1);
+}
+
+TEST_F(LevelStorageTest, HostileMembersNeverBreakReadingCleaningOrValidating) {
+    const std::string bad_utf8 = "bad \xC3\x28 \xF0\x9F\x92 \xED\xA0\x80 end";
+    const std::vector<std::pair<const char *, std::string>> members = {
+        {"title", "\"" + bad_utf8 + "\""},
+        {"title", "1e400"},
+        {"title", "-0"},
+        {"creator", "{\"a\": [[[[[[[[]]]]]]]]}"},
+        {"lives", "1e308"},
+        {"lives", "-1e308"},
+        {"lives", "123456789012345678901234567890"},
+        {"lives", "18446744073709551616"},
+        {"schema_version", "18446744073709551617"},
+        {"music", "null"},
+        {"objects", "\"objects\""},
+        {"objects", "[null, true, 1, \"x\", [], {}]"},
+        {"objects",
+         R"([{"object_id": {"id": 1}, "asset_id": "module:special_text", "text_content": [1],
+              "text_color": {"r": 1}, "font_id": null, "position": [1e308, -1e308, 0],
+              "rotation_degrees": [1, 2, 3, 4], "scale": "big", "animation_speed": 1e400}])"},
+        {"objects",
+         R"([{"object_id": "a", "asset_id": "module:special_unfolding_bridge",
+              "panel_count": -9223372036854775808, "width": 1e-320, "fold_delay": -0.0}])"},
+        {"objects", "[{\"object_id\": \"" + bad_utf8 + "\", \"asset_id\": \"system:start\"}]"},
+        {"rights", "{\"deep\": " + std::string(120, '[') + std::string(120, ']') + "}"},
+        {"created_at", "[1, 2]"},
+        {"thumbnail_hash", "{\"x\": 1}"},
+    };
+    for (const auto &[key, value] : members) {
+        const std::string text = R"({"schema": "velmora-community-level", "schema_version": 1, ")" +
+                                 std::string(key) + "\": " + value + "}";
+        Json level = Definition::decode(text);
+        Json parsed = engine::parse_json(text).value;
+        Definition::validate(parsed, true);
+        Definition::validate_for_test(parsed);
+        Definition::geometry_fingerprint(parsed);
+        if (level.empty()) continue;  // refused as a whole: acceptable for any hostile text
+        // Whatever was accepted is stored in a form that reads back to itself.
+        Json again = Definition::decode(Definition::encode(level));
+        EXPECT_EQ(without_updated_at(again), without_updated_at(level)) << key << ": " << value;
+        for (const char *text_member : {"title", "creator", "level_id", "created_at"})
+            EXPECT_TRUE(level[text_member].is_string()) << key;
+    }
+}
+
+TEST_F(LevelStorageTest, FilesAreWrittenInTheStorageFormAndReadBackCleaned) {
+    test::TempFolder folder;
+    const std::string path = folder.path("course.velmora");
+    Json level = test::complete_level();
+    level["title"] = "  Saved  ";
+    ASSERT_EQ(Definition::save_file(path, level), engine::OK);
+    Json loaded = Definition::load_file(path);
+    EXPECT_EQ(loaded["title"], "Saved");
+    EXPECT_EQ(loaded["objects"].size(), 2u);
+    EXPECT_TRUE(Definition::validate(loaded).valid);
+
+    EXPECT_EQ(Definition::load_file(folder.path("missing.velmora")), Json::object());
+    EXPECT_EQ(Definition::load_file(folder.write("junk.velmora", "not json")), Json::object());
+    EXPECT_EQ(Definition::load_file(folder.path("")), Json::object());
+    EXPECT_NE(Definition::save_file(folder.path("no/such/folder/x.velmora"), level), engine::OK);
+}
+
+}  // namespace
+}  // namespace velmora
