@@ -11,9 +11,15 @@ constexpr std::uint8_t EOI = 0xD9;
 constexpr std::uint8_t SOS = 0xDA;
 constexpr std::uint8_t TEM = 0x01;
 
-bool is_restart(std::uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
-bool is_wanted_frame(std::uint8_t marker) { return marker >= 0xC0 && marker <= 0xC2; }
-bool stands_alone(std::uint8_t marker) { return marker == TEM || is_restart(marker); }
+bool is_restart(std::uint8_t marker) {
+    return marker >= 0xD0 && marker <= 0xD7;
+}
+bool is_wanted_frame(std::uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xC2;
+}
+bool stands_alone(std::uint8_t marker) {
+    return marker == TEM || is_restart(marker);
+}
 // Frame headers of every coding; C4, C8 and CC share the range but are tables and a reserved code.
 bool is_frame(std::uint8_t marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;

@@ -118,8 +118,12 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool contains_any(const std::string &text, std::initializer_list<const char *> words) {
     for (const char *word : words)
@@ -191,8 +195,7 @@ private:
             entry.title = LevelAssetCatalog::piece_title(base);
             entry.scene_path = path;
             entry.animated = ascii_lower(base).starts_with("arm");
-            entry.category =
-                entry.animated ? "Animated" : LevelAssetCatalog::piece_category(base);
+            entry.category = entry.animated ? "Animated" : LevelAssetCatalog::piece_category(base);
             entry.description = entry.animated ? "Animated obstacle" : "Wood course module";
             _add(std::move(entry));
         }
@@ -264,9 +267,8 @@ void LevelAssetCatalog::install_package(CatalogPackage package) {
 }
 
 std::vector<CatalogEntry> LevelAssetCatalog::all_entries() {
-    return with_entries([](const std::vector<CatalogEntry> &entries, const Index &) {
-        return entries;
-    });
+    return with_entries(
+        [](const std::vector<CatalogEntry> &entries, const Index &) { return entries; });
 }
 
 std::vector<CatalogEntry> LevelAssetCatalog::placeable_entries() {
@@ -314,8 +316,9 @@ void LevelAssetCatalog::refresh() {
     {
         std::unique_lock lock(catalog.mutex);
         if (std::this_thread::get_id() != catalog.builder) {
-            engine::log_warning("The level asset catalog can only be refreshed by the thread "
-                                "that installed its package.");
+            engine::log_warning(
+                "The level asset catalog can only be refreshed by the thread "
+                "that installed its package.");
             return;
         }
         catalog.entries.clear();

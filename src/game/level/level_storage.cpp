@@ -61,7 +61,8 @@ engine::Json cleaned_object(const engine::Json &object, const std::string &asset
                                     Definition::MAX_OBJECT_ID_LENGTH, /*trim=*/false);
     out["asset_id"] = asset_id;
     out["animation_speed"] = cleaned_animation_speed(Reader::member(object, "animation_speed"));
-    out["position"] = Definition::normalized_vector_list(member("position"), engine::Vector3::zero());
+    out["position"] =
+        Definition::normalized_vector_list(member("position"), engine::Vector3::zero());
     out["rotation_degrees"] =
         Definition::normalized_vector_list(member("rotation_degrees"), engine::Vector3::zero());
     out["scale"] = Definition::normalized_vector_list(member("scale"), engine::Vector3::one());
@@ -169,8 +170,8 @@ engine::Json LevelStorage::load_file(const std::string &path) {
 
 std::string LevelStorage::geometry_fingerprint(const engine::Json &level) {
     const engine::Json cleaned = sanitize(level);
-    return engine::sha256_hex(
-        engine::canonical_json(cleaned["objects"], engine::JsonForm::Compact, engine::JsonReals::Short));
+    return engine::sha256_hex(engine::canonical_json(cleaned["objects"], engine::JsonForm::Compact,
+                                                     engine::JsonReals::Short));
 }
 
 }  // namespace velmora

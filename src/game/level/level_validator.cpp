@@ -113,15 +113,14 @@ void check_settings(const engine::Json &object, const std::string &asset_id, int
     for (const SettingsField &field : LevelAssetCatalog::settings_fields(asset_id)) {
         const engine::Json *value = Reader::member(object, field.key);
         if (!Definition::setting_is_valid(value ? *value : field.default_value, field))
-            result.add(object_message("Object %d has an invalid special-module setting: %s.",
-                                      index, engine::tr(field.title)));
+            result.add(object_message("Object %d has an invalid special-module setting: %s.", index,
+                                      engine::tr(field.title)));
     }
 }
 
 }  // namespace
 
-ValidationResult LevelValidator::check(const engine::Json &level, bool complete,
-                                       bool publication) {
+ValidationResult LevelValidator::check(const engine::Json &level, bool complete, bool publication) {
     ValidationResult result;
     if (Reader::text_form(Reader::member(level, "schema")) != Definition::SCHEMA_NAME)
         result.add(engine::tr("Unsupported level format."));
@@ -164,7 +163,8 @@ ValidationResult LevelValidator::check(const engine::Json &level, bool complete,
                 result.add(object_message("Object %d has an invalid identifier.", index));
 
             const std::string asset_id = Reader::text_form(Reader::member(object, "asset_id"));
-            if (asset_id == LevelAssetCatalog::PLAYER_ID || !LevelAssetCatalog::has_asset(asset_id)) {
+            if (asset_id == LevelAssetCatalog::PLAYER_ID ||
+                !LevelAssetCatalog::has_asset(asset_id)) {
                 result.add(object_message("Object %d uses an unavailable asset.", index));
                 continue;
             }

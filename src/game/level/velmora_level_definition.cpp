@@ -132,7 +132,8 @@ engine::Json VelmoraLevelDefinition::normalize_setting(const engine::Json &value
         if (!value.is_string()) return field.default_value;
         std::string text = unify_line_ends(value.get<std::string>());
         if (!field.is_multiline()) text = engine::trim_text(text);
-        text = engine::utf8_cut(text, static_cast<std::size_t>(std::max(0, field.text_max_length())));
+        text =
+            engine::utf8_cut(text, static_cast<std::size_t>(std::max(0, field.text_max_length())));
         engine::Json result = text;
         return setting_is_valid(result, field) ? result : field.default_value;
     }
@@ -150,7 +151,8 @@ bool VelmoraLevelDefinition::setting_is_valid(const engine::Json &value,
     if (type == "string") {
         if (!value.is_string()) return false;
         const std::string &text = value.get_ref<const std::string &>();
-        if (engine::utf8_length(text) > static_cast<std::size_t>(std::max(0, field.text_max_length())))
+        if (engine::utf8_length(text) >
+            static_cast<std::size_t>(std::max(0, field.text_max_length())))
             return false;
         return !field.pattern || engine::matches_pattern(text, *field.pattern);
     }
@@ -193,7 +195,8 @@ void VelmoraLevelDefinition::set_object_transform(engine::Json &object_record,
     // A mirrored basis orthonormalises to minus a rotation; the mirror goes into the negated
     // scale, so the angles must be those of the rotation itself or reading them back would turn
     // the object.
-    if (rotation.determinant() < 0.0f) rotation = engine::Basis(-rotation.x, -rotation.y, -rotation.z);
+    if (rotation.determinant() < 0.0f)
+        rotation = engine::Basis(-rotation.x, -rotation.y, -rotation.z);
     const engine::Vector3 euler = rotation.get_euler();
     object_record["position"] = vector_to_list(transform.origin);
     engine::Json degrees = engine::Json::array();

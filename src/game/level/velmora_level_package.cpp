@@ -21,9 +21,9 @@ constexpr int MAX_COVER_WIDTH = 1920;
 constexpr int MAX_COVER_HEIGHT = 1080;
 
 // Members of a level that must be texts when they are present at all.
-constexpr const char *TEXT_MEMBERS[] = {"schema",     "level_id",   "title",
-                                        "creator",    "created_at", "updated_at",
-                                        "environment", "music",     "thumbnail_hash"};
+constexpr const char *TEXT_MEMBERS[] = {"schema",      "level_id",   "title",
+                                        "creator",     "created_at", "updated_at",
+                                        "environment", "music",      "thumbnail_hash"};
 
 LevelPackageResult failure(std::string message) {
     LevelPackageResult result;
@@ -55,8 +55,8 @@ std::string VelmoraLevelPackage::content_id(const engine::Json &level) {
     for (const char *key :
          {"level_id", "created_at", "updated_at", "test_passed", "thumbnail_hash", "rights"})
         cleaned.erase(key);
-    return "import-" + engine::sha256_hex(engine::canonical_json(
-                           cleaned, engine::JsonForm::Compact, engine::JsonReals::RoundTrip));
+    return "import-" + engine::sha256_hex(engine::canonical_json(cleaned, engine::JsonForm::Compact,
+                                                                 engine::JsonReals::RoundTrip));
 }
 
 LevelPackageResult VelmoraLevelPackage::encode(const engine::Json &level, std::string_view cover) {
@@ -106,7 +106,8 @@ LevelPackageResult VelmoraLevelPackage::decode(std::string_view text) {
             !Reader::is_number(version) || Reader::whole_number(version) != VERSION)
             return failure(engine::tr("This shared level format or version is not supported."));
         level = Reader::member(root, "level");
-        if (!level || !level->is_object()) return failure(engine::tr("The shared file has no level."));
+        if (!level || !level->is_object())
+            return failure(engine::tr("The shared file has no level."));
     }
 
     for (const char *key : TEXT_MEMBERS) {
@@ -131,8 +132,10 @@ LevelPackageResult VelmoraLevelPackage::decode(std::string_view text) {
         std::optional<std::string> bytes =
             engine::base64_decode(base64->get_ref<const std::string &>());
         if (!bytes) return failure(engine::tr("The shared cover is invalid."));
-        if (!jpeg_fits(*bytes)) return failure(engine::tr("The shared cover is invalid or too large."));
-        if (!decodes_as_jpeg(*bytes)) return failure(engine::tr("The shared cover could not be read."));
+        if (!jpeg_fits(*bytes))
+            return failure(engine::tr("The shared cover is invalid or too large."));
+        if (!decodes_as_jpeg(*bytes))
+            return failure(engine::tr("The shared cover could not be read."));
         cover = std::move(*bytes);
     }
 

@@ -143,7 +143,8 @@ TEST_F(LevelAssetCatalogTest, SpecialEntriesAreInteractiveExceptTextAndWoodenBlo
         EXPECT_FALSE(entry.unique) << entry.id;
         EXPECT_EQ(entry.scene_path.rfind("Module/Special/", 0), 0u) << entry.id;
     }
-    EXPECT_EQ(Catalog::entry(Catalog::TILTING_PLATFORM_ID).scene_path, "Module/Special/tilting_maze");
+    EXPECT_EQ(Catalog::entry(Catalog::TILTING_PLATFORM_ID).scene_path,
+              "Module/Special/tilting_maze");
     EXPECT_EQ(Catalog::entry(Catalog::CUBE_ID).scene_path, "Module/Special/simple_cube");
     EXPECT_EQ(Catalog::entry(Catalog::PNEUMATIC_ELBOW_45_ID).title, "Pneumatic Bend 45°");
 }
@@ -156,8 +157,8 @@ TEST_F(LevelAssetCatalogTest, ScannedPiecesTakeCategoryTitleAndAnimationFromThei
     const std::vector<Case> cases = {
         {"module_clean_deck.scn", "module:module_clean_deck", "Clean Deck", "Platforms",
          "Wood course module", false},
-        {"module_clean_turn_90_left.scn", "module:module_clean_turn_90_left",
-         "Clean Turn 90 Left", "Turns", "Wood course module", false},
+        {"module_clean_turn_90_left.scn", "module:module_clean_turn_90_left", "Clean Turn 90 Left",
+         "Turns", "Wood course module", false},
         {"module_clean_slope_up.scn", "module:module_clean_slope_up", "Clean Slope Up",
          "Ramps & Drops", "Wood course module", false},
         {"module_clean_landing.scn", "module:module_clean_landing", "Clean Landing", "Platforms",
@@ -165,8 +166,8 @@ TEST_F(LevelAssetCatalogTest, ScannedPiecesTakeCategoryTitleAndAnimationFromThei
         {"arm1.scn", "module:arm1", "Arm 1", "Animated", "Animated obstacle", true},
         {"Module_Halfpipe_Turn.scn", "module:Module_Halfpipe_Turn", "Halfpipe Turn", "Half-pipe",
          "Wood course module", false},
-        {"rail_ramp.scn", "module:rail_ramp", "Rail Ramp", "Rails & Balance",
-         "Wood course module", false},
+        {"rail_ramp.scn", "module:rail_ramp", "Rail Ramp", "Rails & Balance", "Wood course module",
+         false},
         // The animated test reads the whole name, the title rule the name without its prefix.
         {"mesh_arm2_fast.scn", "module:mesh_arm2_fast", "Arm 2 Fast", "Platforms",
          "Wood course module", false},
@@ -204,7 +205,8 @@ TEST_F(LevelAssetCatalogTest, FilesThatAreNotScenesAndRepeatedIdsGiveNoEntry) {
     test::install_catalog(fixture);
     std::vector<std::string> scanned;
     for (const CatalogEntry &entry : Catalog::all_entries())
-        if (entry.category != "Gameplay" && entry.category != "Special") scanned.push_back(entry.id);
+        if (entry.category != "Gameplay" && entry.category != "Special")
+            scanned.push_back(entry.id);
     EXPECT_EQ(scanned, std::vector<std::string>{"module:module_clean_deck"});
     EXPECT_FALSE(Catalog::has_asset("module:notes"));
     EXPECT_EQ(Catalog::scene_path("module:module_clean_deck"), "Module/module_clean_deck.scn");
@@ -343,8 +345,7 @@ TEST(LevelSettingsTable, EveryFieldHasTheKindRangeAndDefaultOfItsAsset) {
         {Catalog::CANNON_ID, "rearm_delay", "float", 0.2, 5, 1.2, 0.1, "s", "RELOAD TIME"},
         {Catalog::TRAMPOLINE_ID, "bounce_speed", "float", 6, 30, 12, 1, "m/s", "BOUNCE POWER"},
         {Catalog::ACCELERATOR_ID, "target_speed", "float", 8, 40, 24, 0.5, "m/s", "BOOST SPEED"},
-        {Catalog::ACCELERATOR_ID, "acceleration", "float", 8, 100, 48, 1, "m/s²",
-         "BOOST STRENGTH"},
+        {Catalog::ACCELERATOR_ID, "acceleration", "float", 8, 100, 48, 1, "m/s²", "BOOST STRENGTH"},
         {Catalog::FAN_ID, "wind_acceleration", "float", 0, 60, 22, 1, "m/s²", "WIND POWER"},
         {Catalog::FAN_ID, "max_wind_speed", "float", 1, 35, 18, 0.5, "m/s", "WIND SPEED"},
         {Catalog::FAN_ID, "wind_length", "float", 1, 16, 7, 0.5, "m", "WIND REACH"},
@@ -373,8 +374,7 @@ TEST(LevelSettingsTable, EveryFieldHasTheKindRangeAndDefaultOfItsAsset) {
          "UNFOLD SPEED"},
         {Catalog::UNFOLDING_BRIDGE_ID, "fold_delay", "float", 0.25, 8, 1.2, 0.25, "s",
          "FOLD DELAY"},
-        {Catalog::UNFOLDING_BRIDGE_ID, "ahead_distance", "float", 3, 15, 7, 0.5, "m",
-         "OPEN AHEAD"},
+        {Catalog::UNFOLDING_BRIDGE_ID, "ahead_distance", "float", 3, 15, 7, 0.5, "m", "OPEN AHEAD"},
         {Catalog::SIZE_MINIATURE_ID, "target_size", "float", 0.35, 0.95, 0.45, 0.05, "×",
          "BALL SIZE"},
         {Catalog::SIZE_GIANT_ID, "target_size", "float", 1.05, 2.5, 2, 0.05, "×", "BALL SIZE"},
@@ -384,7 +384,8 @@ TEST(LevelSettingsTable, EveryFieldHasTheKindRangeAndDefaultOfItsAsset) {
     std::vector<Row> rows = numbers;
     for (const char *tube : {Catalog::PNEUMATIC_INTAKE_ID, Catalog::PNEUMATIC_STRAIGHT_ID,
                              Catalog::PNEUMATIC_ELBOW_45_ID, Catalog::PNEUMATIC_ELBOW_90_ID}) {
-        rows.push_back({tube, "transit_speed", "float", 4, 30, 12, 0.5, "m/s", "TUBE TRAVEL SPEED"});
+        rows.push_back(
+            {tube, "transit_speed", "float", 4, 30, 12, 0.5, "m/s", "TUBE TRAVEL SPEED"});
         rows.push_back({tube, "exit_speed", "float", 4, 35, 16, 0.5, "m/s", "TUBE EXIT SPEED"});
     }
     for (const Row &row : rows) {
@@ -416,7 +417,8 @@ TEST(LevelSettingsTable, FieldsComeInTableOrderForEachAsset) {
         std::vector<std::string> keys;
     };
     const std::vector<Case> cases = {
-        {Catalog::CANNON_ID, {"launch_speed", "elevation_degrees", "capture_duration", "rearm_delay"}},
+        {Catalog::CANNON_ID,
+         {"launch_speed", "elevation_degrees", "capture_duration", "rearm_delay"}},
         {Catalog::PRESSURE_SWITCH_ID, {"link_id", "open_duration"}},
         {Catalog::TELEPORTER_ID, {"link_id"}},
         {Catalog::SWITCH_DOOR_ID, {"link_id"}},
@@ -433,7 +435,8 @@ TEST(LevelSettingsTable, FieldsComeInTableOrderForEachAsset) {
     };
     for (const Case &c : cases) {
         std::vector<std::string> keys;
-        for (const SettingsField &field : Catalog::settings_fields(c.asset)) keys.push_back(field.key);
+        for (const SettingsField &field : Catalog::settings_fields(c.asset))
+            keys.push_back(field.key);
         EXPECT_EQ(keys, c.keys) << c.asset;
     }
 }
@@ -453,14 +456,13 @@ TEST(LevelSettingsTable, TextFieldsCarryTheirLimitsPatternsAndChoices) {
               "Use the same link name as its pressure switch. Several doors can share one switch. "
               "Use letters, numbers, hyphens or underscores."}}) {
         SettingsField field = Catalog::settings_fields(link.asset).front();
-        EXPECT_EQ(field.to_json(),
-                  engine::Json({{"key", "link_id"},
-                                {"type", "string"},
-                                {"title", "LINK NAME"},
-                                {"help", link.help},
-                                {"max_length", 40},
-                                {"pattern", "^[A-Za-z0-9_-]{1,40}$"},
-                                {"default", link.default_value}}))
+        EXPECT_EQ(field.to_json(), engine::Json({{"key", "link_id"},
+                                                 {"type", "string"},
+                                                 {"title", "LINK NAME"},
+                                                 {"help", link.help},
+                                                 {"max_length", 40},
+                                                 {"pattern", "^[A-Za-z0-9_-]{1,40}$"},
+                                                 {"default", link.default_value}}))
             << link.asset;
     }
     std::vector<SettingsField> text = Catalog::settings_fields(Catalog::TEXT_ID);

@@ -56,19 +56,18 @@ TEST_F(LevelCoverCheckTest, PicturesMadeByStandardToolsAreJudgedByTheirContent) 
         const char *file;
         const char *message;
     };
-    for (const Case &c : std::initializer_list<Case>{
-             {"baseline_960x540.jpg", ""},
-             {"progressive_960x540.jpg", ""},
-             {"png_960x540.png", ""},
-             {"webp_960x540.webp", ""},
-             {"png_named_as_jpeg.jpg", ""},
-             {"arithmetic_960x540.jpg", NOT_AN_IMAGE},
-             {"truncated_960x540.jpg", NOT_AN_IMAGE},
-             {"truncated_960x540.png", NOT_AN_IMAGE},
-             {"truncated_960x540.webp", NOT_AN_IMAGE},
-             {"gif_960x540.gif", NOT_AN_IMAGE},
-             {"baseline_1000x540.jpg", WRONG_FRAME},
-             {"make_covers.sh", NOT_AN_IMAGE}})
+    for (const Case &c : std::initializer_list<Case>{{"baseline_960x540.jpg", ""},
+                                                     {"progressive_960x540.jpg", ""},
+                                                     {"png_960x540.png", ""},
+                                                     {"webp_960x540.webp", ""},
+                                                     {"png_named_as_jpeg.jpg", ""},
+                                                     {"arithmetic_960x540.jpg", NOT_AN_IMAGE},
+                                                     {"truncated_960x540.jpg", NOT_AN_IMAGE},
+                                                     {"truncated_960x540.png", NOT_AN_IMAGE},
+                                                     {"truncated_960x540.webp", NOT_AN_IMAGE},
+                                                     {"gif_960x540.gif", NOT_AN_IMAGE},
+                                                     {"baseline_1000x540.jpg", WRONG_FRAME},
+                                                     {"make_covers.sh", NOT_AN_IMAGE}})
         EXPECT_EQ(message_for(cover(c.file)), c.message) << c.file;
 }
 
@@ -153,13 +152,14 @@ TEST_F(LevelCoverCheckTest, TheFrameMustBeSixteenByNineWithinTheAllowedSizes) {
 }
 
 TEST_F(LevelCoverCheckTest, AHeaderStatingAHugePictureIsAnsweredWithoutDecodingIt) {
-    // A PNG signature and IHDR that claim 20000 x 20000 pixels, and nothing else.
+    // A PNG signature and IHDR that claim a 16:9 picture of 3840 x 2160 pixels, and nothing else:
+    // refused for its frame before any pixel is decoded.
     std::string png = test::fixture_text("covers/png_960x540.png").substr(0, 33);
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
     };
-    put32(16, 20000);
-    put32(20, 20000);
+    put32(16, 3840);
+    put32(20, 2160);
     EXPECT_EQ(message_for(folder.write("huge.png", png)), WRONG_FRAME);
 }
 

@@ -30,8 +30,8 @@ Json fixture_level(const char *name) {
 
 TEST_F(LevelFingerprintTest, HashesHaveTheirFixedForm) {
     Json level = test::complete_level();
-    EXPECT_TRUE(std::regex_match(Definition::geometry_fingerprint(level),
-                                 std::regex("[0-9a-f]{64}")));
+    EXPECT_TRUE(
+        std::regex_match(Definition::geometry_fingerprint(level), std::regex("[0-9a-f]{64}")));
     EXPECT_TRUE(std::regex_match(Package::content_id(level), std::regex("import-[0-9a-f]{64}")));
     // Any record has a value, also one that is not a level at all.
     EXPECT_EQ(Package::content_id(Json(3)), Package::content_id(Json::object()));
@@ -45,7 +45,8 @@ TEST_F(LevelFingerprintTest, TheEditorFixtureKeepsItsHashesForEver) {
     Json level = fixture_level("editor_course.velmora");
     EXPECT_EQ(Package::content_id(level),
               "import-690ac425a0bd83a0d7a7c066cf3d3f9bc6cb59d5cfc2fb58af52a0bc0b305d35");
-    EXPECT_EQ(Definition::geometry_fingerprint(level), std::string("TBD"));
+    EXPECT_EQ(Definition::geometry_fingerprint(level),
+              "edc07c644b09fa56a56b604fde777d4e8022f8708a2ebf477ffdb56b5d39a671");
 }
 
 TEST_F(LevelFingerprintTest, IdentityDatesTestFlagCoverAndRightsDoNotChangeTheContentId) {
@@ -94,17 +95,19 @@ TEST_F(LevelFingerprintTest, ObjectChangesBelowTheVectorStepChangeNothing) {
     const std::vector<Case> cases = {
         {"moved by 0.00004 m", [](Json &l) { l["objects"][1]["position"][0] = 0.00004; }, false},
         {"moved by 0.0001 m", [](Json &l) { l["objects"][1]["position"][0] = 0.0001; }, true},
-        {"position written as reals", [](Json &l) {
+        {"position written as reals",
+         [](Json &l) {
              l["objects"][1]["position"] = Json::array({0.0, 0.0, 40.0});
-         }, false},
+         },
+         false},
         {"an object of an unknown asset",
          [](Json &l) { l["objects"].push_back(test::object("u", "module:unknown")); }, false},
         {"an element that is not an object", [](Json &l) { l["objects"].push_back(7); }, false},
         {"the player", [](Json &l) { l["objects"].push_back(test::object("p", "system:player")); },
          false},
         {"an unknown member on an object", [](Json &l) { l["objects"][0]["note"] = "x"; }, false},
-        {"a cube added", [](Json &l) { l["objects"].push_back(test::object("c", Catalog::CUBE_ID)); },
-         true},
+        {"a cube added",
+         [](Json &l) { l["objects"].push_back(test::object("c", Catalog::CUBE_ID)); }, true},
         {"objects swapped", [](Json &l) { std::swap(l["objects"][0], l["objects"][1]); }, true},
         {"animation speed 1", [](Json &l) { l["objects"][0]["animation_speed"] = 1; }, false},
         {"animation speed 2", [](Json &l) { l["objects"][0]["animation_speed"] = 2; }, true},
@@ -140,12 +143,13 @@ TEST_F(LevelFingerprintTest, HashesAgreeAcrossARoundTripAndAnIntRealRewrite) {
     const Json round_trip = Definition::decode(Definition::encode(original));
     for (const Json *other : {&rewritten, &round_trip}) {
         EXPECT_EQ(Package::content_id(*other), Package::content_id(original));
-        EXPECT_EQ(Definition::geometry_fingerprint(*other), Definition::geometry_fingerprint(original));
+        EXPECT_EQ(Definition::geometry_fingerprint(*other),
+                  Definition::geometry_fingerprint(original));
     }
 }
 
-// The content id written from the rules alone, by Python's own JSON writer, must agree.
-TEST_F(LevelFingerprintTest, AnIndependentImplementationGivesTheSameContentId) {
+// Both hashes written from the rules alone, by Python's own JSON writer, must agree.
+TEST_F(LevelFingerprintTest, AnIndependentImplementationGivesTheSameHashes) {
     test::TempFolder folder;
     for (const char *name :
          {"editor_course.velmora", "editor_course_rewritten.velmora", "handmade_minimal.velmora"}) {
@@ -155,11 +159,17 @@ TEST_F(LevelFingerprintTest, AnIndependentImplementationGivesTheSameContentId) {
             "python3 " + test::fixture_path("content_id.py") + " '" + stored + "'";
         FILE *pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
+        std::vector<std::string> lines;
         char line[256] = {};
-        std::string output = fgets(line, sizeof line, pipe) ? line : "";
+        while (fgets(line, sizeof line, pipe)) {
+            std::string text = line;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            lines.push_back(text);
+        }
         ASSERT_EQ(pclose(pipe), 0) << command;
-        while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-        EXPECT_EQ(output, Package::content_id(level)) << name;
+        ASSERT_EQ(lines.size(), 2u) << command;
+        EXPECT_EQ(lines[0], Package::content_id(level)) << name;
+        EXPECT_EQ(lines[1], Definition::geometry_fingerprint(level)) << name;
     }
 }
 

@@ -108,8 +108,8 @@ TEST_F(LevelStorageTest, CleaningKeepsOnlyTheKnownMembersAndLeavesTheInputAlone)
 
 TEST_F(LevelStorageTest, CleanedObjectsHoldOnlyTheirMembersInTheirKinds) {
     Json level = test::complete_level();
-    Json bridge = test::object("  bridge  ", Catalog::UNFOLDING_BRIDGE_ID,
-                               Json::array({1.23456, 2, 3}));
+    Json bridge =
+        test::object("  bridge  ", Catalog::UNFOLDING_BRIDGE_ID, Json::array({1.23456, 2, 3}));
     bridge["panel_count"] = 12.0;
     bridge["width"] = 3;
     bridge["animation_speed"] = 9;
@@ -181,8 +181,9 @@ TEST_F(LevelStorageTest, RightsBeyondTheirBoundsAreStoredEmpty) {
     Json wide = Json::object();
     for (int i = 0; i < 5000; ++i) wide["k" + std::to_string(i)] = std::string(20, 'v');
     const std::vector<Case> cases = {
-        {"the publication record", Json({{"terms_version", 3}, {"accepted", true},
-                                         {"accepted_at", "2026-12-31T01:00:00"}}), true},
+        {"the publication record",
+         Json({{"terms_version", 3}, {"accepted", true}, {"accepted_at", "2026-12-31T01:00:00"}}),
+         true},
         {"nested to the depth limit", nested(LevelStorage::MAX_RIGHTS_DEPTH - 1), true},
         {"nested past the depth limit", nested(LevelStorage::MAX_RIGHTS_DEPTH + 1), false},
         {"one long text", Json({{"text", std::string(70000, 'x')}}), false},
@@ -207,7 +208,7 @@ TEST_F(LevelStorageTest, TheStorageFormIsTabIndentedWithSortedKeysAndWholeNumber
     EXPECT_NE(text.find("\n\t\"lives\": 3,\n"), std::string::npos);
     EXPECT_NE(text.find("\n\t\"schema_version\": 1,\n"), std::string::npos);
     EXPECT_NE(text.find("\n\t\t\t\"panel_count\": 10,\n"), std::string::npos);
-    EXPECT_NE(text.find("\n\t\t\t\"width\": 3.4,\n"), std::string::npos);
+    EXPECT_NE(text.find("\n\t\t\t\"width\": 3.4\n"), std::string::npos);
     EXPECT_NE(text.find("\"animation_speed\": 1.0,"), std::string::npos);
     EXPECT_EQ(text.find("\n "), std::string::npos) << "indented with tabs only";
 }

@@ -76,21 +76,47 @@ TEST_F(LevelValidatorTest, CourseWideMembersGiveTheirMessages) {
     const char *lives = "Choose a whole number of lives, or 0 for unlimited lives.";
     const char *music = "Choose a music track from the game library.";
     const std::vector<Case> cases = {
-        {"title", "ab", {}, {min3},
+        {"title",
+         "ab",
+         {},
+         {min3},
          {"Give your level a name with at least 3 characters before publishing."}},
-        {"title", long_title, {too_long}, {too_long},
+        {"title",
+         long_title,
+         {too_long},
+         {too_long},
          {"The level name must contain no more than 48 characters."}},
         {"title", 12345, {name_text}, {name_text}, {"Give your level a name before publishing."}},
-        {"title", nullptr, {}, {min3},
+        {"title",
+         nullptr,
+         {},
+         {min3},
          {"Give your level a name with at least 3 characters before publishing."}},
-        {"title", "Untitled Course", {}, {},
+        {"title",
+         "Untitled Course",
+         {},
+         {},
          {"Replace the default name with your own level name before publishing."}},
-        {"title", "BLANK CANVAS", {}, {},
+        {"title",
+         "BLANK CANVAS",
+         {},
+         {},
          {"Replace the default name with your own level name before publishing."}},
-        {"title", "Untitled    Course", {}, {},
+        {"title",
+         "Untitled    Course",
+         {},
+         {},
          {"Replace the default name with your own level name before publishing."}},
-        {"title", "a\xE2\x80\x8B" "b", {}, {}, {}},
-        {"title", "  a  ", {}, {min3},
+        {"title",
+         "a\xE2\x80\x8B"
+         "b",
+         {},
+         {},
+         {}},
+        {"title",
+         "  a  ",
+         {},
+         {min3},
          {"Give your level a name with at least 3 characters before publishing."}},
         {"creator", "", {}, {creator}, {creator}},
         {"creator", "   ", {}, {creator}, {creator}},
@@ -107,11 +133,20 @@ TEST_F(LevelValidatorTest, CourseWideMembersGiveTheirMessages) {
         {"lives", 0, {}, {}, {}},
         {"lives", 2147483647, {}, {}, {}},
         {"lives", 7.0, {}, {}, {}},
-        {"schema", "other-format", {"Unsupported level format."}, {"Unsupported level format."},
+        {"schema",
+         "other-format",
+         {"Unsupported level format."},
+         {"Unsupported level format."},
          {"Unsupported level format."}},
-        {"schema_version", 2, {"Unsupported level version."}, {"Unsupported level version."},
+        {"schema_version",
+         2,
+         {"Unsupported level version."},
+         {"Unsupported level version."},
          {"Unsupported level version."}},
-        {"schema_version", "1", {"Unsupported level version."}, {"Unsupported level version."},
+        {"schema_version",
+         "1",
+         {"Unsupported level version."},
+         {"Unsupported level version."},
          {"Unsupported level version."}},
         {"schema_version", 1.7, {}, {}, {}},
         {"test_passed", false, {}, {}, {"Complete a successful test run before publishing."}},
@@ -129,7 +164,9 @@ TEST_F(LevelValidatorTest, CourseWideMembersGiveTheirMessages) {
 }
 
 TEST_F(LevelValidatorTest, AZeroWidthSpaceBetweenTwoLettersCountsAsASpace) {
-    Json title = "a\xE2\x80\x8B" "b";
+    Json title =
+        "a\xE2\x80\x8B"
+        "b";
     EXPECT_EQ(Definition::publication_title_error(title), "");
     EXPECT_EQ(Definition::publication_title_error(Json(" a ")),
               "Give your level a name with at least 3 characters before publishing.");
@@ -146,9 +183,9 @@ TEST_F(LevelValidatorTest, AnObjectListThatIsNotAListStopsTheCheck) {
               (Errors{"Choose a whole number of lives, or 0 for unlimited lives.",
                       "The object list is invalid."}));
     level.erase("objects");
-    EXPECT_EQ(Definition::validate(level).errors,
-              (Errors{"Choose a whole number of lives, or 0 for unlimited lives.", NO_START,
-                      NO_FINISH}));
+    EXPECT_EQ(
+        Definition::validate(level).errors,
+        (Errors{"Choose a whole number of lives, or 0 for unlimited lives.", NO_START, NO_FINISH}));
 }
 
 TEST_F(LevelValidatorTest, ObjectProblemsAreNumberedByTheirPlaceInTheList) {
@@ -203,8 +240,7 @@ TEST_F(LevelValidatorTest, ObjectProblemsAreNumberedByTheirPlaceInTheList) {
          {"Object 2 has an invalid special-module setting: LINK NAME."}},
         {with(test::object("x", Catalog::UNFOLDING_BRIDGE_ID), "panel_count", 10.5),
          {"Object 2 has an invalid special-module setting: NUMBER OF PANELS."}},
-        {with(with(test::object("x", Catalog::CANNON_ID), "launch_speed", 100), "rearm_delay",
-              "1"),
+        {with(with(test::object("x", Catalog::CANNON_ID), "launch_speed", 100), "rearm_delay", "1"),
          {"Object 2 has an invalid special-module setting: LAUNCH POWER.",
           "Object 2 has an invalid special-module setting: RELOAD TIME."}},
         {test::object("x", Catalog::CANNON_ID), {}},
@@ -219,14 +255,13 @@ TEST_F(LevelValidatorTest, ObjectProblemsAreNumberedByTheirPlaceInTheList) {
 
 TEST_F(LevelValidatorTest, OnlyTheSecondOfTwoEqualIdsIsReportedAndBadElementsStillCount) {
     Json level = test::complete_level();
-    level["objects"] = Json::array({test::object("a", "system:start"), "junk",
-                                    test::object("a", Catalog::CUBE_ID),
-                                    test::object("b", "module:gone"),
-                                    test::object("b", "system:finish")});
-    EXPECT_EQ(Definition::validate(level).errors,
-              (Errors{"Object 2 is invalid.", "Object 3 has an invalid identifier.",
-                      "Object 4 uses an unavailable asset.",
-                      "Object 5 has an invalid identifier."}));
+    level["objects"] =
+        Json::array({test::object("a", "system:start"), "junk", test::object("a", Catalog::CUBE_ID),
+                     test::object("b", "module:gone"), test::object("b", "system:finish")});
+    EXPECT_EQ(
+        Definition::validate(level).errors,
+        (Errors{"Object 2 is invalid.", "Object 3 has an invalid identifier.",
+                "Object 4 uses an unavailable asset.", "Object 5 has an invalid identifier."}));
 }
 
 TEST_F(LevelValidatorTest, RecordsOfTheWrongKindAreReportedNotFatal) {

@@ -17,7 +17,9 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(_root, error);
 }
 
-std::string TempFolder::path(std::string_view name) const { return (_root / name).string(); }
+std::string TempFolder::path(std::string_view name) const {
+    return (_root / name).string();
+}
 
 std::string TempFolder::write(std::string_view name, std::string_view bytes) const {
     const std::string file = path(name);

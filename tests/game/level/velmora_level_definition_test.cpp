@@ -58,14 +58,13 @@ TEST_F(VelmoraLevelDefinitionTest, DisplayTitleReplacesOnlyTheDefaultNames) {
     struct Case {
         const char *title, *shown;
     };
-    for (const Case &c : std::initializer_list<Case>{
-             {"  Blank Canvas  ", "Untitled Course"},
-             {"\tUNTITLED LEVEL\n", "Untitled Course"},
-             {"untitled course", "Untitled Course"},
-             {"  My Course  ", "  My Course  "},
-             {"Untitled  Course", "Untitled  Course"},
-             {"", ""},
-             {"Untitled Course!", "Untitled Course!"}})
+    for (const Case &c : std::initializer_list<Case>{{"  Blank Canvas  ", "Untitled Course"},
+                                                     {"\tUNTITLED LEVEL\n", "Untitled Course"},
+                                                     {"untitled course", "Untitled Course"},
+                                                     {"  My Course  ", "  My Course  "},
+                                                     {"Untitled  Course", "Untitled  Course"},
+                                                     {"", ""},
+                                                     {"Untitled Course!", "Untitled Course!"}})
         EXPECT_EQ(Definition::display_title(c.title), c.shown) << c.title;
 }
 
@@ -214,7 +213,9 @@ TEST_F(VelmoraLevelDefinitionTest, AMirroredBasisKeepsItsRotationWhenStored) {
 }
 
 TEST_F(VelmoraLevelDefinitionTest, SettingTheTransformLeavesOtherMembersAlone) {
-    Json object = {{"object_id", "a"}, {"asset_id", Catalog::CANNON_ID}, {"launch_speed", 30.0},
+    Json object = {{"object_id", "a"},
+                   {"asset_id", Catalog::CANNON_ID},
+                   {"launch_speed", 30.0},
                    {"scale", "broken"}};
     Definition::set_object_transform(object, engine::Transform3D::from_origin({1, 2, 3}));
     EXPECT_EQ(object["launch_speed"], 30.0);
@@ -312,13 +313,26 @@ TEST_F(VelmoraLevelDefinitionTest, SettingIsValidAcceptsOnlyValuesThatAlreadyFit
         bool valid;
     };
     const std::vector<Case> cases = {
-        {&panels, 10.5, false}, {&panels, 10.0, true},   {&panels, 10, true},
-        {&panels, 33, false},   {&launch, true, false},  {&launch, 8, true},
-        {&launch, 40.0, true},  {&launch, 40.01, false}, {&launch, "22", false},
-        {&link, "door-b", true}, {&link, " door-b", false}, {&link, "", false},
-        {&link, std::string(41, 'a'), false}, {&link, "a\n", false},
-        {&color, "#AABBCCDD", true}, {&color, "#aabbcc", false}, {&color, "#aabbccdd ", false},
-        {&font, "sans", true},  {&font, "Sans", false},  {&font, "", false},
+        {&panels, 10.5, false},
+        {&panels, 10.0, true},
+        {&panels, 10, true},
+        {&panels, 33, false},
+        {&launch, true, false},
+        {&launch, 8, true},
+        {&launch, 40.0, true},
+        {&launch, 40.01, false},
+        {&launch, "22", false},
+        {&link, "door-b", true},
+        {&link, " door-b", false},
+        {&link, "", false},
+        {&link, std::string(41, 'a'), false},
+        {&link, "a\n", false},
+        {&color, "#AABBCCDD", true},
+        {&color, "#aabbcc", false},
+        {&color, "#aabbccdd ", false},
+        {&font, "sans", true},
+        {&font, "Sans", false},
+        {&font, "", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Definition::setting_is_valid(c.value, *c.field), c.valid)

@@ -125,7 +125,8 @@ TEST_F(VelmoraLevelPackageTest, DecodingRefusesEachKindOfBadFileWithItsMessage) 
          "This file is not valid .velmora JSON text."},
         {"another format", dump({{"format", "zip"}, {"version", 1}, {"level", good}}),
          "This shared level format or version is not supported."},
-        {"another version", dump({{"format", "velmora-level-share"}, {"version", 2}, {"level", good}}),
+        {"another version",
+         dump({{"format", "velmora-level-share"}, {"version", 2}, {"level", good}}),
          "This shared level format or version is not supported."},
         {"version as text",
          dump({{"format", "velmora-level-share"}, {"version", "1"}, {"level", good}}),
@@ -174,7 +175,8 @@ TEST_F(VelmoraLevelPackageTest, DecodingRefusesEachKindOfBadFileWithItsMessage) 
 }
 
 TEST_F(VelmoraLevelPackageTest, ALeadingByteOrderMarkIsAccepted) {
-    LevelPackageResult result = Package::decode("\xEF\xBB\xBF" + Definition::encode(test::complete_level()));
+    LevelPackageResult result =
+        Package::decode("\xEF\xBB\xBF" + Definition::encode(test::complete_level()));
     EXPECT_TRUE(result.ok) << result.error;
 }
 
@@ -182,16 +184,16 @@ TEST_F(VelmoraLevelPackageTest, FileNamesAreSafeOnEverySystem) {
     struct Case {
         const char *title, *name;
     };
-    for (const Case &c : std::initializer_list<Case>{
-             {"Sky Steps", "Sky Steps.velmora"},
-             {"  a/b\\c:d*e?f\"g<h>i|j  ", "a_b_c_d_e_f_g_h_i_j.velmora"},
-             {"line\nbreak\ttab", "line_break_tab.velmora"},
-             {"dots...", "dots...velmora"},
-             {"end.", "end.velmora"},
-             {"", "Level.velmora"},
-             {"   ", "Level.velmora"},
-             {".", "Level.velmora"},
-             {"Cœur ☁️", "Cœur ☁️.velmora"}})
+    for (const Case &c :
+         std::initializer_list<Case>{{"Sky Steps", "Sky Steps.velmora"},
+                                     {"  a/b\\c:d*e?f\"g<h>i|j  ", "a_b_c_d_e_f_g_h_i_j.velmora"},
+                                     {"line\nbreak\ttab", "line_break_tab.velmora"},
+                                     {"dots...", "dots...velmora"},
+                                     {"end.", "end.velmora"},
+                                     {"", "Level.velmora"},
+                                     {"   ", "Level.velmora"},
+                                     {".", "Level.velmora"},
+                                     {"Cœur ☁️", "Cœur ☁️.velmora"}})
         EXPECT_EQ(Package::file_name(c.title), c.name) << c.title;
     const std::string long_name = Package::file_name(std::string(70, 'n'));
     EXPECT_EQ(long_name, std::string(64, 'n') + ".velmora");
