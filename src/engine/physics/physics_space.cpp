@@ -457,19 +457,26 @@ struct PhysicsSpace::Impl {
         rb->setAngularVelocity(angular);
     }
 
+    PhysicsDirectBodyState3D state_of(const Body &b, float dt) const {
+        const btRigidBody *rb = b.object.get();
+        PhysicsDirectBodyState3D state;
+        state._step = dt;
+        state._transform = transform_of(b);
+        state._linear_velocity = vec(rb->getLinearVelocity());
+        state._angular_velocity = vec(rb->getAngularVelocity());
+        state._gravity = gravity * b.gravity_scale;
+        state._inverse_mass = rb->getInvMass();
+        state._sleeping = b.mode == PhysicsBodyMode::Rigid && b.in_world && !rb->isActive();
+        state._contacts = b.contacts;
+        return state;
+    }
+
     void integrate(PhysicsBodyId id, float dt) {
         Body *b = find(id);
         if (!b || !b->in_world || b->mode != PhysicsBodyMode::Rigid) return;
         btRigidBody *rb = b->object.get();
         if (b->integrate && rb->isActive()) {
-            PhysicsDirectBodyState3D state;
-            state._step = dt;
-            state._transform = transform_of(*b);
-            state._linear_velocity = vec(rb->getLinearVelocity());
-            state._angular_velocity = vec(rb->getAngularVelocity());
-            state._gravity = gravity * b->gravity_scale;
-            state._inverse_mass = rb->getInvMass();
-            state._contacts = b->contacts;
+            PhysicsDirectBodyState3D state = state_of(*b, dt);
             auto callback = b->integrate;  // the callback may replace itself
             callback(state);
             b = find(id);  // the callback may also free the body
@@ -645,6 +652,11 @@ void PhysicsSpace::free_body(PhysicsBodyId id) {
     _impl->wake_around(*b);
     _impl->detach(*b);
     _impl->leave_areas(*b);
+    // Kept contacts name their collider's owner; none may outlive the body it points at.
+    for (auto &[other_id, other] : _impl->bodies) {
+        std::erase_if(other->contacts,
+                      [id](const PhysicsContact &c) { return c.collider == id; });
+    }
     _impl->bodies.erase(id);
 }
 
@@ -983,6 +995,11 @@ int PhysicsSpace::body_get_max_contacts_reported(PhysicsBodyId id) const {
 std::vector<PhysicsContact> PhysicsSpace::body_get_contacts(PhysicsBodyId id) const {
     Impl::Body *b = _impl->find(id);
     return b ? b->contacts : std::vector<PhysicsContact>();
+}
+
+PhysicsDirectBodyState3D PhysicsSpace::body_get_direct_state(PhysicsBodyId id) const {
+    Impl::Body *b = _impl->find(id);
+    return b ? _impl->state_of(*b, STEP) : PhysicsDirectBodyState3D();
 }
 
 void PhysicsSpace::body_set_force_integration_callback(

@@ -103,6 +103,9 @@ public:
     void body_set_max_contacts_reported(PhysicsBodyId body, int count);
     int body_get_max_contacts_reported(PhysicsBodyId body) const;
     std::vector<PhysicsContact> body_get_contacts(PhysicsBodyId body) const;
+    // A copy of the body's state as its force integration would see it now (contacts of the
+    // last step, a step of STEP); forces and impulses applied to the copy go nowhere.
+    PhysicsDirectBodyState3D body_get_direct_state(PhysicsBodyId body) const;
     // Called for an awake rigid body in every step before the solver runs.
     void body_set_force_integration_callback(PhysicsBodyId body,
                                              std::function<void(PhysicsDirectBodyState3D &)> cb);
