@@ -7,6 +7,12 @@
 
 namespace engine {
 
+namespace {
+RenderContext *g_current = nullptr;
+}
+
+RenderContext *RenderContext::current() { return g_current; }
+
 std::unique_ptr<RenderContext> RenderContext::create(const RenderContextOptions &options,
                                                      std::string *error) {
     auto fail = [&](const std::string &why) -> std::unique_ptr<RenderContext> {
@@ -69,10 +75,12 @@ std::unique_ptr<RenderContext> RenderContext::create(const RenderContextOptions 
     bool clip_control = !ctx->_gles && !options.force_log_depth &&
                         (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
     ctx->_renderer = std::make_unique<Renderer3D>(ctx->_gles, clip_control);
+    g_current = ctx.get();
     return ctx;
 }
 
 RenderContext::~RenderContext() {
+    if (g_current == this) g_current = nullptr;
     if (_context) {
         SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context));
         _renderer.reset();  // GL objects go while their context is current
@@ -83,7 +91,9 @@ RenderContext::~RenderContext() {
 }
 
 bool RenderContext::make_current() {
-    return SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context)) == 0;
+    if (SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context)) != 0) return false;
+    g_current = this;
+    return true;
 }
 
 void RenderContext::swap_buffers() {

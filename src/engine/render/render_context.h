@@ -35,6 +35,10 @@ public:
     RenderContext(const RenderContext &) = delete;
     RenderContext &operator=(const RenderContext &) = delete;
 
+    // The context made current last (by `create` or `make_current`) that is still open; the
+    // scene's viewports draw with its renderer. Null when none is open.
+    static RenderContext *current();
+
     bool make_current();
     void swap_buffers();
     // Draws a finished target's picture over the whole window (before swap_buffers).

@@ -8,15 +8,15 @@ RenderInstance::~RenderInstance() {
     if (_world) _world->remove_instance(this);
 }
 
+AABB RenderInstance::get_local_aabb() const {
+    if (custom_aabb.has_surface()) return custom_aabb;
+    if (multimesh) return multimesh->get_aabb();
+    if (mesh) return mesh->get_aabb();
+    return AABB();
+}
+
 AABB RenderInstance::get_world_aabb() const {
-    AABB local;
-    if (custom_aabb.has_surface())
-        local = custom_aabb;
-    else if (multimesh)
-        local = multimesh->get_aabb();
-    else if (mesh)
-        local = mesh->get_aabb();
-    return transform.xform(local);
+    return transform.xform(get_local_aabb());
 }
 
 const std::shared_ptr<Material> &RenderInstance::material_for(int surface) const {

@@ -39,8 +39,11 @@ public:
     Color modulate{1, 1, 1, 1};  // multiplies the albedo (particles use it for their colour)
     // Bounds used for culling instead of the mesh's when it has a size (particles, 3D text).
     AABB custom_aabb;
+    // Turns the instance to face the camera (keeping position and scale) when drawn: labels.
+    bool billboard = false;
 
-    // World-space bounds of what this instance draws.
+    // Bounds of what this instance draws, in its own space and in the world's.
+    AABB get_local_aabb() const;
     AABB get_world_aabb() const;
     const std::shared_ptr<Material> &material_for(int surface) const;
 

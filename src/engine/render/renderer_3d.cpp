@@ -544,7 +544,11 @@ void Renderer3D::render(const World3D &world, const CameraView &camera, RenderTa
         const Mesh *mesh = mm ? mm->get_mesh().get() : inst->mesh.get();
         if (!mesh || mesh->get_surface_count() == 0) continue;
         if (mm && mm->visible_instance_count() == 0) continue;
-        AABB box = inst->get_world_aabb();
+        Transform3D placed = inst->transform;
+        if (inst->billboard)
+            placed.basis = camera.transform.basis.orthonormalized() *
+                           Basis::from_scale(inst->transform.basis.get_scale());
+        AABB box = placed.xform(inst->get_local_aabb());
         bool in_view = frustum.intersects(box);
         float alpha = std::clamp(1.0f - inst->transparency, 0.0f, 1.0f) * inst->modulate.a;
         if (alpha <= 0.0f) continue;
@@ -557,10 +561,10 @@ void Renderer3D::render(const World3D &world, const CameraView &camera, RenderTa
         Color base = inst->modulate.with_alpha(alpha);
         if (mm) {
             for (int i = 0; i < mm->visible_instance_count(); ++i)
-                push_record(inst->transform * mm->get_instance_transform(i),
+                push_record(placed * mm->get_instance_transform(i),
                             base * mm->get_instance_color(i));
         } else {
-            push_record(inst->transform, base);
+            push_record(placed, base);
         }
         uint32_t count = static_cast<uint32_t>(records.size()) - first;
         float depth = glm::dot(box.get_center().to_glm() - eye, fwd);
