@@ -8,6 +8,7 @@ namespace engine {
 
 class BoxMesh final : public PrimitiveMesh {
 public:
+    std::shared_ptr<Mesh> duplicate() const override { return std::make_shared<BoxMesh>(*this); }
     void set_size(const Vector3 &size) { _set(_size, size); }
     Vector3 get_size() const { return _size; }
     void set_subdivide_width(int n) { _set(_subdivide[0], n < 0 ? 0 : n); }

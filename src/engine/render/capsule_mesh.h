@@ -7,6 +7,9 @@ namespace engine {
 
 class CapsuleMesh final : public PrimitiveMesh {
 public:
+    std::shared_ptr<Mesh> duplicate() const override {
+        return std::make_shared<CapsuleMesh>(*this);
+    }
     void set_radius(float r) { _set(_radius, r); }
     float get_radius() const { return _radius; }
     // The total height, caps included; never less than twice the radius.

@@ -7,6 +7,9 @@ namespace engine {
 
 class CylinderMesh final : public PrimitiveMesh {
 public:
+    std::shared_ptr<Mesh> duplicate() const override {
+        return std::make_shared<CylinderMesh>(*this);
+    }
     void set_top_radius(float r) { _set(_top_radius, r < 0 ? 0.0f : r); }
     float get_top_radius() const { return _top_radius; }
     void set_bottom_radius(float r) { _set(_bottom_radius, r < 0 ? 0.0f : r); }

@@ -7,6 +7,7 @@ namespace engine {
 
 class DiscMesh final : public PrimitiveMesh {
 public:
+    std::shared_ptr<Mesh> duplicate() const override { return std::make_shared<DiscMesh>(*this); }
     void set_radius(float r) { _set(_radius, r); }
     float get_radius() const { return _radius; }
     void set_inner_radius(float r) { _set(_inner_radius, r < 0 ? 0.0f : r); }

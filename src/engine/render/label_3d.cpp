@@ -181,13 +181,15 @@ void Label3D::_rebuild() {
         MeshArrays &a = layers[Layer{outline, slot.page}];
         float x0 = (pen_x + slot.left - half_w) * ps, x1 = x0 + float(slot.width) * ps;
         float y0 = (half_h - (pen_y - slot.top)) * ps, y1 = y0 - float(slot.height) * ps;
-        float u0 = float(slot.x) / float(page.width), u1 = float(slot.x + slot.width) / float(page.width);
-        float v0 = float(slot.y) / float(page.height), v1 = float(slot.y + slot.height) / float(page.height);
+        float u0 = float(slot.x) / float(page.width),
+              u1 = float(slot.x + slot.width) / float(page.width);
+        float v0 = float(slot.y) / float(page.height),
+              v1 = float(slot.y + slot.height) / float(page.height);
         uint32_t base = static_cast<uint32_t>(a.vertices.size());
         a.vertices.insert(a.vertices.end(), {Vector3(x0, y0, 0), Vector3(x0, y1, 0),
                                              Vector3(x1, y1, 0), Vector3(x1, y0, 0)});
-        a.uvs.insert(a.uvs.end(), {Vector2(u0, v0), Vector2(u0, v1), Vector2(u1, v1),
-                                   Vector2(u1, v0)});
+        a.uvs.insert(a.uvs.end(),
+                     {Vector2(u0, v0), Vector2(u0, v1), Vector2(u1, v1), Vector2(u1, v0)});
         a.normals.insert(a.normals.end(), 4, Vector3(0, 0, 1));
         // Counter-clockwise seen from +z, the side the text reads from.
         a.indices.insert(a.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});

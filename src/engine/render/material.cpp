@@ -6,4 +6,7 @@ namespace engine {
 
 Material::Material() : _resource_id(next_render_resource_id()) {}
 
+Material::Material(const Material &other)
+    : _render_priority(other._render_priority), _resource_id(next_render_resource_id()) {}
+
 }  // namespace engine

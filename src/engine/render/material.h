@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace engine {
 
@@ -11,8 +12,10 @@ enum class CullMode { Back, Front, Disabled };
 class Material {
 public:
     virtual ~Material() = default;
-    Material(const Material &) = delete;
     Material &operator=(const Material &) = delete;
+
+    // A copy to change without touching the users of this one (textures and shaders shared).
+    virtual std::shared_ptr<Material> duplicate() const = 0;
 
     // Within a pass, lower priorities draw first; transparent surfaces of equal priority draw
     // back to front.
@@ -28,6 +31,8 @@ public:
 
 protected:
     Material();
+    // Copies the settings; the copy is a resource of its own.
+    Material(const Material &other);
 
 private:
     int _render_priority = 0;

@@ -8,6 +8,16 @@ namespace engine {
 
 Mesh::Mesh() : _resource_id(next_render_resource_id()) {}
 
+Mesh::Mesh(const Mesh &other)
+    : std::enable_shared_from_this<Mesh>(),
+      _surfaces(other._surfaces),
+      _dirty(other._dirty),
+      _resource_id(next_render_resource_id()) {}
+
+std::shared_ptr<Mesh> Mesh::duplicate() const {
+    return std::shared_ptr<Mesh>(new Mesh(*this));
+}
+
 bool Mesh::_valid(PrimitiveType primitive, const MeshArrays &a) {
     size_t n = a.vertices.size();
     if (!a.normals.empty() && a.normals.size() != n) return false;

@@ -37,8 +37,12 @@ class Mesh : public std::enable_shared_from_this<Mesh> {
 public:
     Mesh();
     virtual ~Mesh() = default;
-    Mesh(const Mesh &) = delete;
     Mesh &operator=(const Mesh &) = delete;
+
+    // A copy to change without touching the users of this one: the same kind of mesh with the
+    // same parameters and surfaces; the materials are shared, so duplicate those as well to
+    // restyle the copy alone.
+    virtual std::shared_ptr<Mesh> duplicate() const;
 
     // Returns false (and adds nothing) when the arrays are inconsistent: attribute arrays of
     // another length than the vertices, an index out of range, or a count that does not fit the
@@ -59,6 +63,8 @@ public:
     uint64_t version() const;
 
 protected:
+    // The copy is a resource of its own (its GPU copy is made anew).
+    Mesh(const Mesh &other);
     // Primitive meshes build their single surface here on first use after a parameter change.
     virtual void _regenerate() {}
     void _mark_dirty();

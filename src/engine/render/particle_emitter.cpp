@@ -11,7 +11,9 @@ constexpr float PI = 3.14159265358979f;
 
 ParticleEmitter::ParticleEmitter() : _random(0x5eed) {}
 
-float ParticleEmitter::_rand01() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(_random); }
+float ParticleEmitter::_rand01() {
+    return std::uniform_real_distribution<float>(0.0f, 1.0f)(_random);
+}
 
 void ParticleEmitter::set_emitting(bool emitting) {
     if (emitting && !_emitting && one_shot) {
@@ -47,9 +49,11 @@ void ParticleEmitter::_spawn(Particle &p, const Transform3D &emitter) {
         // Uniform in the ball: direction uniform on the sphere, radius by the cube root.
         float z = _rand01() * 2.0f - 1.0f, a = _rand01() * 2.0f * PI;
         float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
-        pos = Vector3(r * std::cos(a), r * std::sin(a), z) * (emission_sphere_radius * std::cbrt(_rand01()));
+        pos = Vector3(r * std::cos(a), r * std::sin(a), z) *
+              (emission_sphere_radius * std::cbrt(_rand01()));
     } else if (emission_shape == Shape::Box) {
-        pos = Vector3(_rand01() * 2 - 1, _rand01() * 2 - 1, _rand01() * 2 - 1) * emission_box_extents;
+        pos =
+            Vector3(_rand01() * 2 - 1, _rand01() * 2 - 1, _rand01() * 2 - 1) * emission_box_extents;
     }
     // A direction inside the cone of `spread` degrees around `direction`, uniform over the cap.
     Vector3 dir = direction.length_squared() > 0 ? direction.normalized() : Vector3(1, 0, 0);
@@ -66,7 +70,8 @@ void ParticleEmitter::_spawn(Particle &p, const Transform3D &emitter) {
     p.alive = true;
     p.velocity = heading * speed;
     p.scale = scale_amount_min + (scale_amount_max - scale_amount_min) * _rand01();
-    p.spin = (angular_velocity_min + (angular_velocity_max - angular_velocity_min) * _rand01()) * PI / 180.0f;
+    p.spin = (angular_velocity_min + (angular_velocity_max - angular_velocity_min) * _rand01()) *
+             PI / 180.0f;
     float z = _rand01() * 2.0f - 1.0f, a = _rand01() * 2.0f * PI;
     float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
     p.spin_axis = Vector3(r * std::cos(a), r * std::sin(a), z);
@@ -127,8 +132,7 @@ void ParticleEmitter::step(const Transform3D &emitter) {
     ++_steps;
     double t1 = _steps * dt_exact;
     _time = t1;
-    if (one_shot && _emitting && _time >= lifetime && active_count() == 0 &&
-        _emitted >= amount) {
+    if (one_shot && _emitting && _time >= lifetime && active_count() == 0 && _emitted >= amount) {
         _emitting = false;
         if (!_finished_sent) {
             _finished_sent = true;
@@ -161,8 +165,8 @@ void ParticleEmitter::write_to(MultiMesh &out) const {
     for (const Particle &p : _particles) {
         if (!p.alive) continue;
         Basis b = p.spin != 0.0f ? Basis::from_axis_angle(p.spin_axis, p.angle) : Basis();
-        out.set_instance_transform(n, Transform3D(b.scaled(Vector3(p.scale, p.scale, p.scale)),
-                                                  p.transform.origin));
+        out.set_instance_transform(
+            n, Transform3D(b.scaled(Vector3(p.scale, p.scale, p.scale)), p.transform.origin));
         out.set_instance_color(n, color_at(lifetime > 0 ? p.age / lifetime : 1.0f));
         ++n;
     }

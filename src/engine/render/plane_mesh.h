@@ -8,6 +8,7 @@ namespace engine {
 
 class PlaneMesh final : public PrimitiveMesh {
 public:
+    std::shared_ptr<Mesh> duplicate() const override { return std::make_shared<PlaneMesh>(*this); }
     void set_size(const Vector2 &size) { _set(_size, size); }
     Vector2 get_size() const { return _size; }
     void set_subdivide_width(int n) { _set(_subdivide_width, n < 0 ? 0 : n); }

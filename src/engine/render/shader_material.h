@@ -14,6 +14,9 @@ class ShaderMaterial final : public Material {
 public:
     explicit ShaderMaterial(std::shared_ptr<Shader> shader = nullptr)
         : _shader(std::move(shader)) {}
+    std::shared_ptr<Material> duplicate() const override {
+        return std::make_shared<ShaderMaterial>(*this);
+    }
 
     void set_shader(std::shared_ptr<Shader> shader) { _shader = std::move(shader); }
     const std::shared_ptr<Shader> &get_shader() const { return _shader; }

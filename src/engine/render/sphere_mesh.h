@@ -7,6 +7,7 @@ namespace engine {
 
 class SphereMesh final : public PrimitiveMesh {
 public:
+    std::shared_ptr<Mesh> duplicate() const override { return std::make_shared<SphereMesh>(*this); }
     void set_radius(float radius) { _set(_radius, radius); }
     float get_radius() const { return _radius; }
     void set_height(float height) { _set(_height, height); }

@@ -17,6 +17,9 @@ public:
     enum class Transparency { Disabled, Alpha };
 
     StandardMaterial() = default;
+    std::shared_ptr<Material> duplicate() const override {
+        return std::make_shared<StandardMaterial>(*this);
+    }
 
     Color albedo_color{1, 1, 1, 1};
     std::shared_ptr<Texture> albedo_texture;

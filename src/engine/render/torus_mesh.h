@@ -7,6 +7,7 @@ namespace engine {
 
 class TorusMesh final : public PrimitiveMesh {
 public:
+    std::shared_ptr<Mesh> duplicate() const override { return std::make_shared<TorusMesh>(*this); }
     void set_inner_radius(float r) { _set(_inner_radius, r); }
     float get_inner_radius() const { return _inner_radius; }
     void set_outer_radius(float r) { _set(_outer_radius, r); }

@@ -59,6 +59,8 @@ public:
     // The last drawn picture; nullopt before the first drawn frame or without a context.
     std::optional<Image> get_image() const;
     const Renderer3D::Stats &last_stats() const { return _stats; }
+    // What was drawn into, for showing the picture in a window (RenderContext::present).
+    const RenderTarget &render_target() const { return _target; }
 
 private:
     int _width = 512, _height = 512;

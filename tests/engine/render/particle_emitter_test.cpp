@@ -10,8 +10,10 @@ TEST(ParticleEmitter, OneShotBurstsEmitExactlyTheConfiguredAmountThenFinish) {
         float lifetime, explosiveness, randomness;
     };
     for (auto [amount, lifetime, explosiveness, randomness] :
-         std::initializer_list<Case>{{46, 0.82f, 0.78f, 0.72f}, {7, 0.62f, 0.9f, 0.42f},
-                                     {12, 0.5f, 0.0f, 0.0f}, {5, 1.0f, 1.0f, 1.0f}}) {
+         std::initializer_list<Case>{{46, 0.82f, 0.78f, 0.72f},
+                                     {7, 0.62f, 0.9f, 0.42f},
+                                     {12, 0.5f, 0.0f, 0.0f},
+                                     {5, 1.0f, 1.0f, 1.0f}}) {
         ParticleEmitter e;
         e.amount = amount;
         e.lifetime = lifetime;

@@ -173,6 +173,42 @@ TEST(PrimitiveMesh, ChangingAParameterRebuildsAndKeepsTheMaterial) {
     EXPECT_EQ(sphere->version(), same);
 }
 
+TEST(PrimitiveMesh, DuplicateIsTheSameKindChangedApartFromTheOriginal) {
+    auto box = std::make_shared<BoxMesh>();
+    box->set_size({2, 1, 1});
+    auto mat = std::make_shared<StandardMaterial>();
+    box->set_material(mat);
+    auto copy = std::dynamic_pointer_cast<BoxMesh>(box->duplicate());
+    ASSERT_TRUE(copy) << "a box stays a box";
+    EXPECT_NE(copy->resource_id(), box->resource_id());
+    EXPECT_EQ(copy->surface_get_material(0), mat) << "materials are shared";
+    copy->set_size({4, 1, 1});
+    EXPECT_TRUE(box->get_aabb().size.is_equal_approx({2, 1, 1}));
+    EXPECT_TRUE(copy->get_aabb().size.is_equal_approx({4, 1, 1}));
+
+    Mesh built;
+    MeshArrays line;
+    line.vertices = {{0, 0, 0}, {1, 0, 0}};
+    built.add_surface_from_arrays(PrimitiveType::Lines, line);
+    auto built_copy = built.duplicate();
+    built.clear_surfaces();
+    EXPECT_EQ(built_copy->get_surface_count(), 1);
+}
+
+TEST(Material, DuplicateKeepsEverySettingAndChangesApart) {
+    StandardMaterial wood;
+    wood.albedo_color = Color(0.6f, 0.4f, 0.2f);
+    wood.uv1_triplanar = true;
+    wood.set_render_priority(3);
+    auto copy = std::dynamic_pointer_cast<StandardMaterial>(wood.duplicate());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->uv1_triplanar);
+    EXPECT_EQ(copy->get_render_priority(), 3);
+    EXPECT_NE(copy->resource_id(), wood.resource_id());
+    copy->albedo_color = Color(1, 0, 0);
+    EXPECT_TRUE(wood.albedo_color.is_equal_approx(Color(0.6f, 0.4f, 0.2f)));
+}
+
 TEST(Mesh, RejectsInconsistentArrays) {
     struct Case {
         const char *why;

@@ -63,4 +63,13 @@ TEST(ShaderMaterial, SetsOnlyKnownParametersOfTheRightType) {
     EXPECT_FALSE(m.set_shader_parameter("no_such_name", 1.0f));
     EXPECT_TRUE(m.set_shader_parameter("portal_color", Color(1, 0, 0, 1)));
     EXPECT_FALSE(m.is_transparent());
+
+    // A portal's own copy takes its colour without recolouring the others.
+    auto copy = std::dynamic_pointer_cast<ShaderMaterial>(m.duplicate());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->get_shader(), shader);
+    EXPECT_TRUE(copy->set_shader_parameter("portal_color", Color(0, 1, 0, 1)));
+    EXPECT_TRUE(std::get<Color>(m.get_shader_parameter("portal_color"))
+                    .is_equal_approx(Color(1, 0, 0, 1)));
+    EXPECT_FLOAT_EQ(std::get<float>(copy->get_shader_parameter("charge")), 1.0f);
 }
