@@ -259,7 +259,12 @@ Vector2 Control::combined_minimum_size() const {
 }
 
 void Control::update_minimum_size() {
+    // Only a real change travels up: a resize that recomputes the same minimum (a wrapping
+    // text) must not start another round of container sorting.
     _min_cache.reset();
+    const Vector2 now = combined_minimum_size();
+    if (_reported_min && *_reported_min == now) return;
+    _reported_min = now;
     minimum_size_changed.emit();
     notification(NOTIFICATION_MINIMUM_SIZE_CHANGED);
     if (auto *container = dynamic_cast<Container *>(parent_control())) container->_child_changed();
@@ -483,6 +488,15 @@ void Control::add_theme_stylebox_override(const std::string &name,
     _stylebox_overrides[name] = std::move(box);
     notification(NOTIFICATION_THEME_CHANGED);
 }
+void Control::add_theme_icon_override(const std::string &name,
+                                      std::shared_ptr<const Texture> icon) {
+    _icon_overrides[name] = std::move(icon);
+    notification(NOTIFICATION_THEME_CHANGED);
+}
+void Control::remove_theme_constant_override(const std::string &name) {
+    _constant_overrides.erase(name);
+    notification(NOTIFICATION_THEME_CHANGED);
+}
 void Control::remove_theme_color_override(const std::string &name) {
     _color_overrides.erase(name);
     notification(NOTIFICATION_THEME_CHANGED);
@@ -586,6 +600,22 @@ std::shared_ptr<const StyleBox> Control::get_theme_stylebox(const std::string &n
     return empty;
 }
 
+std::shared_ptr<const Texture> Control::get_theme_icon(const std::string &name,
+                                                       const std::string &type) const {
+    if (type.empty())
+        if (auto it = _icon_overrides.find(name); it != _icon_overrides.end() && it->second)
+            return it->second;
+    auto v = _lookup<std::shared_ptr<const Texture>>(
+        name, type,
+        [](const Theme &th, const std::string &n,
+           const std::string &t) -> std::optional<std::shared_ptr<const Texture>> {
+            auto i = th.icon(n, t);
+            if (!i) return std::nullopt;
+            return i;
+        });
+    return v ? *v : nullptr;
+}
+
 std::shared_ptr<const Font> Control::get_theme_default_font() const {
     for (const Node *n = this; n; n = n->parent())
         if (auto *control = dynamic_cast<const Control *>(n))
@@ -675,6 +705,7 @@ void Control::_notification(int what) {
     switch (what) {
         case NOTIFICATION_ENTER_TREE:
             _min_cache.reset();
+            _reported_min.reset();
             _update_rect();
             break;
         case NOTIFICATION_EXIT_TREE:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -164,6 +165,11 @@ public:
     }
     // Marks the event being delivered as handled: it reaches no other control or stage.
     void accept_event();
+    // Sees every pointer event meant for a control inside this one before that control does;
+    // returning true takes the event (a scroll area claiming a drag). Local coordinates.
+    void set_gui_input_interceptor(std::function<bool(const InputEvent &)> interceptor) {
+        _interceptor = std::move(interceptor);
+    }
     void set_tooltip_text(const std::string &text) { _tooltip = text; }
     const std::string &tooltip_text() const { return _tooltip; }
     // The tooltip shown for a point of this control; `tooltip_text` translated by default.
@@ -206,7 +212,9 @@ public:
     void add_theme_font_override(const std::string &name, std::shared_ptr<const Font> font);
     void add_theme_font_size_override(const std::string &name, int size);
     void add_theme_stylebox_override(const std::string &name, std::shared_ptr<const StyleBox> box);
+    void add_theme_icon_override(const std::string &name, std::shared_ptr<const Texture> icon);
     void remove_theme_color_override(const std::string &name);
+    void remove_theme_constant_override(const std::string &name);
     void remove_theme_font_size_override(const std::string &name);
     void remove_theme_stylebox_override(const std::string &name);
     bool has_theme_color_override(const std::string &name) const {
@@ -220,6 +228,9 @@ public:
     // Never null: an empty box when nothing names the item.
     std::shared_ptr<const StyleBox> get_theme_stylebox(const std::string &name,
                                                        const std::string &type = "") const;
+    // Null when nothing names the icon.
+    std::shared_ptr<const Texture> get_theme_icon(const std::string &name,
+                                                  const std::string &type = "") const;
     std::shared_ptr<const Font> get_theme_default_font() const;
     int get_theme_default_font_size() const;
 
@@ -246,6 +257,10 @@ protected:
     virtual Vector2 _minimum_size() const { return {}; }
     // Input delivered to this control (pointer positions local); call accept_event to keep it.
     virtual void _gui_input(const InputEvent &) {}
+    // The built-in form of the interceptor (see set_gui_input_interceptor).
+    virtual bool _intercept_gui_input(const InputEvent &) { return false; }
+    // A control inside this one took the focus (scroll areas bring it into view).
+    virtual void _descendant_focused(Control *) {}
     // Theme types searched for items without an explicit type, most specific first.
     virtual std::vector<std::string> _theme_types() const { return {}; }
     // Called after the size or position changed (before `resized`).
@@ -274,6 +289,7 @@ private:
     float _rotation = 0;
     Vector2 _custom_min;
     mutable std::optional<Vector2> _min_cache;
+    std::optional<Vector2> _reported_min;  // the combined minimum last announced to the parent
     int _h_flags = SIZE_FILL, _v_flags = SIZE_FILL;
     float _stretch_ratio = 1;
     bool _clip_contents = false;
@@ -290,8 +306,10 @@ private:
     std::map<std::string, std::shared_ptr<const Font>> _font_overrides;
     std::map<std::string, int> _font_size_overrides;
     std::map<std::string, std::shared_ptr<const StyleBox>> _stylebox_overrides;
+    std::map<std::string, std::shared_ptr<const Texture>> _icon_overrides;
     LayoutDirection _layout_direction = LayoutDirection::Inherited;
     bool _auto_translate = true;
+    std::function<bool(const InputEvent &)> _interceptor;
 };
 
 }  // namespace engine

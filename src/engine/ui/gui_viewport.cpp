@@ -134,8 +134,13 @@ void GuiViewport::_set_focus(Control *control) {
     if (old == control) return;
     _focus = WeakRef<Control>(control);
     if (old) old->notification(NOTIFICATION_FOCUS_EXIT);
-    if (control && _focus.get() == control) control->notification(NOTIFICATION_FOCUS_ENTER);
-    gui_focus_changed.emit(control);
+    if (control && _focus.get() == control) {
+        control->notification(NOTIFICATION_FOCUS_ENTER);
+        WeakRef<Control> alive(control);
+        for (Control *p = control->parent_control(); p && alive; p = p->parent_control())
+            p->_descendant_focused(control);
+    }
+    gui_focus_changed.emit(_focus.get());
 }
 
 void GuiViewport::clear_focus() {
@@ -261,6 +266,40 @@ void GuiViewport::_update_hover(Control *control) {
     if (control) control->notification(NOTIFICATION_MOUSE_ENTER);
 }
 
+std::unique_ptr<InputEvent> GuiViewport::_localized(Control *c, const InputEvent &event) const {
+    Transform2D inv = c->get_canvas_transform_with_layer().affine_inverse();
+    return event.xformed_by(inv.basis_xform(Vector2(1, 1)), inv.xform(Vector2()));
+}
+
+bool GuiViewport::_intercept(Control *target, const InputEvent &event) {
+    // Outermost first, so the widest scroll area decides before a nested one.
+    std::vector<Control *> chain;
+    for (Control *c = target ? target->parent_control() : nullptr; c; c = c->parent_control())
+        chain.push_back(c);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        Control *c = *it;
+        if (!c->is_visible_in_tree() || !c->can_process()) continue;
+        auto local = _localized(c, event);
+        WeakRef<Control> alive(c);
+        if (c->_intercept_gui_input(*local)) return true;
+        if (alive && c->_interceptor && c->_interceptor(*local)) return true;
+    }
+    return false;
+}
+
+void GuiViewport::cancel_pointer_press() {
+    Control *pressed = _mouse_capture.get();
+    _mouse_capture.reset();
+    _buttons_down = 0;
+    if (!pressed) return;
+    InputEventMouseButton cancel;
+    cancel.button_index = MouseButton::Left;
+    cancel.pressed = false;
+    cancel.canceled = true;
+    cancel.position = cancel.global_position = _mouse_position;
+    _deliver(pressed, cancel, false);
+}
+
 bool GuiViewport::_deliver(Control *control, const InputEvent &event, bool bubble_all) {
     // Delivered to the control, then up its parents: pointer events only past controls that let
     // them pass, others (keys, actions) to every parent, until one accepts.
@@ -271,11 +310,7 @@ bool GuiViewport::_deliver(Control *control, const InputEvent &event, bool bubbl
         WeakRef<Control> alive(c);
         _accepted = false;
         if (positional) {
-            Vector2 scale(1, 1);
-            Transform2D inv = c->get_canvas_transform_with_layer().affine_inverse();
-            Vector2 origin = inv.xform(Vector2());
-            scale = inv.basis_xform(Vector2(1, 1));
-            auto local = event.xformed_by(scale, origin);
+            auto local = _localized(c, event);
             c->_gui_input(*local);
             if (alive) c->gui_input.emit(local.get());
         } else {
@@ -324,7 +359,10 @@ bool GuiViewport::gui_input_event(const InputEvent &event) {
                 if (!target) target = control_at(mb.position);
             }
             if (!target) return modal != nullptr;
-            return _deliver(target, event, false) || true;
+            if (_intercept(target, event)) return true;
+            // A wheel turn nobody used goes on up even past controls that stop the mouse, so a
+            // list scrolls under the pointer whatever row it is over.
+            return _deliver(target, event, mb.is_wheel()) || true;
         }
         case InputEvent::Kind::MouseMotion: {
             const auto &mm = *event.as<InputEventMouseMotion>();
@@ -333,6 +371,7 @@ bool GuiViewport::gui_input_event(const InputEvent &event) {
             _update_hover(_mouse_capture.get() ? _mouse_capture.get() : under);
             Control *target = _mouse_capture.get() ? _mouse_capture.get() : under;
             if (!target) return modal != nullptr;
+            if (_intercept(target, event)) return true;
             return _deliver(target, event, false) || true;
         }
         case InputEvent::Kind::ScreenTouch:
@@ -346,6 +385,7 @@ bool GuiViewport::gui_input_event(const InputEvent &event) {
             if (auto *m = event.as<InputEventMagnifyGesture>()) position = m->position;
             Control *target = control_at(position);
             if (!target) return modal != nullptr;
+            if (_intercept(target, event)) return true;
             return _deliver(target, event, false);
         }
         default:

@@ -50,6 +50,9 @@ public:
     Vector2 mouse_position() const { return _mouse_position; }
 
     Control *focus_owner() const { return _focus.get(); }
+    // Ends the press in progress without a click: the pressed control gets a cancelled release
+    // (a scroll area took over the drag).
+    void cancel_pointer_press();
     void clear_focus();
 
     // Controls that shut off everything else (dialogs, popups); the last one gets the events.
@@ -80,6 +83,8 @@ private:
     void _control_exiting(Control *control);
     void _frame(double delta);
     bool _deliver(Control *control, const InputEvent &event, bool bubble_all);
+    bool _intercept(Control *target, const InputEvent &event);
+    std::unique_ptr<InputEvent> _localized(Control *control, const InputEvent &event) const;
     bool _navigate(const InputEvent &event);
     void _update_hover(Control *control);
     Control *_pick(Node *node, const Vector2 &point, Control *modal) const;

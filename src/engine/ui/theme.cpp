@@ -60,6 +60,11 @@ std::shared_ptr<const StyleBox> Theme::stylebox(const std::string &name,
     return nullptr;
 }
 
+std::shared_ptr<const Texture> Theme::icon(const std::string &name, const std::string &type) const {
+    if (auto *v = find_in(_icons, std::make_pair(name, type))) return *v;
+    return nullptr;
+}
+
 std::shared_ptr<const Theme> Theme::default_theme() {
     // Built once: the default theme is immutable shared data, like the system fonts under it.
     static const std::shared_ptr<const Theme> theme = make_default();
@@ -171,6 +176,7 @@ std::shared_ptr<Theme> Theme::make_default() {
         t->set_color("grabber_color", type, Color(0.9f, 0.9f, 0.9f));
         t->set_color("grabber_highlight_color", type, Color(1, 1, 1));
         t->set_constant("grabber_radius", type, 8);
+        t->set_stylebox("focus", type, frame(accent, 2));
     }
 
     for (const char *type : {"HScrollBar", "VScrollBar"}) {

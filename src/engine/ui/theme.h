@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class Texture;
+
 class Theme {
 public:
     template <typename T>
@@ -38,12 +40,19 @@ public:
         _styleboxes[{name, type}] = std::move(value);
     }
 
+    void set_icon(const std::string &name, const std::string &type,
+                  std::shared_ptr<const Texture> value) {
+        _icons[{name, type}] = std::move(value);
+    }
+
     std::optional<Color> color(const std::string &name, const std::string &type) const;
     std::optional<int> constant(const std::string &name, const std::string &type) const;
     std::shared_ptr<const Font> font(const std::string &name, const std::string &type) const;
     std::optional<int> font_size(const std::string &name, const std::string &type) const;
     std::shared_ptr<const StyleBox> stylebox(const std::string &name,
                                              const std::string &type) const;
+
+    std::shared_ptr<const Texture> icon(const std::string &name, const std::string &type) const;
 
     // Used for any font or size a type does not name: the screen-wide font and size.
     void set_default_font(std::shared_ptr<const Font> font) { _default_font = std::move(font); }
@@ -61,6 +70,7 @@ private:
     Table<std::shared_ptr<const Font>> _fonts;
     Table<int> _font_sizes;
     Table<std::shared_ptr<const StyleBox>> _styleboxes;
+    Table<std::shared_ptr<const Texture>> _icons;
     std::shared_ptr<const Font> _default_font;
     int _default_font_size = 0;
 };
