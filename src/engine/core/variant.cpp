@@ -41,6 +41,9 @@ Variant::Variant(const Transform3D &value) : _storage(value) {}
 Variant::Variant(VariantArray value) : _storage(Box<VariantArray>(std::move(value))) {}
 Variant::Variant(VariantDictionary value) : _storage(Box<VariantDictionary>(std::move(value))) {}
 Variant::Variant(const WeakRef<Object> &value) : _storage(value) {}
+Variant::Variant(ResourceRef value) {
+    if (value) _storage = std::move(value);
+}
 
 Variant::Variant(const Variant &other) = default;
 Variant::Variant(Variant &&other) noexcept = default;
@@ -78,6 +81,8 @@ const char *Variant::type_name(Type type) {
             return "dictionary";
         case Type::OBJECT:
             return "object";
+        case Type::RESOURCE:
+            return "resource";
     }
     return "?";
 }
@@ -128,6 +133,11 @@ WeakRef<Object> Variant::as_weak_object() const {
     return v ? *v : WeakRef<Object>();
 }
 
+ResourceRef Variant::as_resource() const {
+    auto *v = get_if<ResourceRef>();
+    return v ? *v : ResourceRef();
+}
+
 bool Variant::is_truthy() const {
     switch (type()) {
         case Type::NIL:
@@ -154,6 +164,8 @@ bool Variant::is_truthy() const {
             return !get_if<VariantDictionary>()->empty();
         case Type::OBJECT:
             return as_object() != nullptr;
+        case Type::RESOURCE:
+            return true;  // a null resource is stored as null
     }
     return false;
 }
@@ -257,6 +269,11 @@ std::string Variant::to_string() const {
             if (!ref) return ref.id() ? "<freed object>" : "<null object>";
             return "<object #" + std::to_string(ref.id()) + ">";
         }
+        case Type::RESOURCE: {
+            char buffer[48];
+            std::snprintf(buffer, sizeof buffer, "<resource %p>", get_if<ResourceRef>()->identity());
+            return buffer;
+        }
     }
     return "?";
 }
@@ -313,6 +330,9 @@ std::strong_ordering Variant::operator<=>(const Variant &other) const {
         }
         case Type::OBJECT:
             return as_weak_object().id() <=> other.as_weak_object().id();
+        case Type::RESOURCE:
+            return std::compare_three_way()(get_if<ResourceRef>()->identity(),
+                                            other.get_if<ResourceRef>()->identity());
     }
     return std::strong_ordering::equal;
 }

@@ -1,10 +1,12 @@
 // A value of any of the kinds that metas, settings and stored properties hold: null, bool, int,
-// real, text, Vector2, Vector3, Color, Transform3D, arrays, dictionaries and weak object handles.
+// real, text, Vector2, Vector3, Color, Transform3D, arrays, dictionaries, weak object handles and
+// shared resource handles.
 //
 // Values, not references: copying a Variant copies its arrays and dictionaries deeply, and `==`
-// compares deeply. Kinds never mix: int 3 and real 3.0 are different values, so a stored int
+// compares deeply (a resource handle is shared, not copied). Kinds never mix: int 3 and real 3.0 are different values, so a stored int
 // stays an int. Dictionaries keep their keys sorted (by kind, then value). Object handles
-// compare by identity and read null once the object is freed.
+// compare by identity and read null once the object is freed; resource handles compare by
+// identity too.
 #pragma once
 
 #include <compare>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/resource_ref.h"
 #include "engine/math/color.h"
 #include "engine/math/transform_3d.h"
 #include "engine/math/vector2.h"
@@ -43,6 +46,7 @@ public:
         ARRAY,
         DICTIONARY,
         OBJECT,
+        RESOURCE,
     };
 
     Variant();
@@ -67,6 +71,9 @@ public:
     template <class T>
     requires std::is_base_of_v<Object, T> Variant(const WeakRef<T> &value)
         : Variant(WeakRef<Object>(value)) {}
+    Variant(ResourceRef value);
+    template <class T>
+    Variant(std::shared_ptr<T> resource) : Variant(ResourceRef(std::move(resource))) {}
     // A weak handle to the object (never ownership).
     template <class T>
     requires std::is_base_of_v<Object, T> Variant(T *object) : Variant(WeakRef<Object>(object)) {}
@@ -83,7 +90,7 @@ public:
 
     // Exact-kind access: a pointer to the value when it holds a T, else null. T is one of bool,
     // std::int64_t, double, std::string, Vector2, Vector3, Color, Transform3D, VariantArray,
-    // VariantDictionary, WeakRef<Object>.
+    // VariantDictionary, WeakRef<Object>, ResourceRef.
     template <class T>
     const T *get_if() const;
     template <class T>
@@ -113,6 +120,13 @@ public:
         return dynamic_cast<T *>(as_object());
     }
 
+    ResourceRef as_resource() const;
+    template <class T>
+    std::shared_ptr<T> as_resource() const {
+        auto *ref = get_if<ResourceRef>();
+        return ref ? ref->get<T>() : nullptr;
+    }
+
     // Truth the way conditions read it: null, false, 0, 0.0, "", empty containers and freed
     // objects are false.
     bool is_truthy() const;
@@ -138,7 +152,7 @@ private:
     };
     using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, Vector2,
                                  Vector3, Color, Transform3D, Box<VariantArray>,
-                                 Box<VariantDictionary>, WeakRef<Object>>;
+                                 Box<VariantDictionary>, WeakRef<Object>, ResourceRef>;
     Storage _storage;
 };
 

@@ -127,6 +127,7 @@ void write_value(std::string &out, const Variant &value) {
             return;
         }
         case Variant::Type::OBJECT:
+        case Variant::Type::RESOURCE:
             out += "null";
             return;
     }

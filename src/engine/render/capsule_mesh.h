@@ -16,7 +16,9 @@ public:
     void set_height(float h) { _set(_height, h); }
     float get_height() const { return _height; }
     void set_radial_segments(int n) { _set(_radial_segments, n < 3 ? 3 : n); }
+    int get_radial_segments() const { return _radial_segments; }
     void set_rings(int n) { _set(_rings, n < 1 ? 1 : n); }  // latitude circles per half sphere
+    int get_rings() const { return _rings; }
 
 protected:
     void _build(MeshArrays &arrays) const override;

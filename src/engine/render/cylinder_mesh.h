@@ -17,9 +17,13 @@ public:
     void set_height(float h) { _set(_height, h); }
     float get_height() const { return _height; }
     void set_radial_segments(int n) { _set(_radial_segments, n < 3 ? 3 : n); }
+    int get_radial_segments() const { return _radial_segments; }
     void set_rings(int n) { _set(_rings, n < 0 ? 0 : n); }  // extra rows along the height
+    int get_rings() const { return _rings; }
     void set_cap_top(bool on) { _set(_cap_top, on); }
+    bool get_cap_top() const { return _cap_top; }
     void set_cap_bottom(bool on) { _set(_cap_bottom, on); }
+    bool get_cap_bottom() const { return _cap_bottom; }
 
 protected:
     void _build(MeshArrays &arrays) const override;

@@ -12,7 +12,9 @@ public:
     void set_size(const Vector2 &size) { _set(_size, size); }
     Vector2 get_size() const { return _size; }
     void set_subdivide_width(int n) { _set(_subdivide_width, n < 0 ? 0 : n); }
+    int get_subdivide_width() const { return _subdivide_width; }
     void set_subdivide_depth(int n) { _set(_subdivide_depth, n < 0 ? 0 : n); }
+    int get_subdivide_depth() const { return _subdivide_depth; }
 
 protected:
     void _build(MeshArrays &arrays) const override;

@@ -13,8 +13,10 @@ public:
     void set_height(float height) { _set(_height, height); }
     float get_height() const { return _height; }
     void set_radial_segments(int n) { _set(_radial_segments, n < 3 ? 3 : n); }
+    int get_radial_segments() const { return _radial_segments; }
     // Rings are the latitude circles between the poles.
     void set_rings(int n) { _set(_rings, n < 1 ? 1 : n); }
+    int get_rings() const { return _rings; }
 
 protected:
     void _build(MeshArrays &arrays) const override;

@@ -13,7 +13,9 @@ public:
     void set_outer_radius(float r) { _set(_outer_radius, r); }
     float get_outer_radius() const { return _outer_radius; }
     void set_rings(int n) { _set(_rings, n < 3 ? 3 : n); }                  // around the axis
+    int get_rings() const { return _rings; }
     void set_ring_segments(int n) { _set(_ring_segments, n < 3 ? 3 : n); }  // around the tube
+    int get_ring_segments() const { return _ring_segments; }
 
 protected:
     void _build(MeshArrays &arrays) const override;

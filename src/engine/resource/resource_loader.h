@@ -1,0 +1,147 @@
+// Loading resources by path: blocking or on worker threads, through a cache that keeps one copy
+// per path while anyone holds it.
+//
+//   auto &loader = ResourceLoader::instance();
+//   loader.load_threaded_request("Scene/Previews/level_3.scn");
+//   ...each frame:
+//   float progress = 0;
+//   if (loader.load_threaded_get_status(path, &progress) == ThreadLoadStatus::LOADED)
+//       auto scene = loader.load_threaded_get(path).get<PackedScene>();
+//
+// Paths: "Menu/x.scn" and "assets://Menu/x.scn" name the same packaged file; "userdata://..."
+// and plain file-system paths are files as they are. A scene built in code and registered under
+// a path ("Menu/loading_overlay") is found by `exists` and `load` like a file.
+//
+// Formats are chosen by the file's extension; packed scenes (".scn") are built in, and areas
+// add theirs with `add_format`. Format loaders run on worker threads: they decode only, and
+// leave GPU work for the main thread's first use.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/core/error.h"
+#include "engine/core/node.h"
+#include "engine/core/resource_ref.h"
+
+namespace engine {
+
+class PackedScene;
+
+enum class CacheMode {
+    REUSE,    // a cached copy when there is one; the loaded one is cached
+    IGNORE,   // always a fresh copy, and the cache is left alone
+    REPLACE,  // a fresh copy, which then replaces the cached one
+};
+
+enum class ThreadLoadStatus {
+    INVALID_RESOURCE,  // no such request (never made, or its result was taken)
+    IN_PROGRESS,
+    FAILED,
+    LOADED,
+};
+
+class ResourceLoader {
+public:
+    // Decodes a file's bytes into a resource; `path` is the canonical path, for messages and
+    // for resources that refer to others by relative path.
+    using FormatLoader =
+        std::function<Error(std::string_view bytes, const std::string &path, ResourceRef &out)>;
+
+    // The process-wide loader (packed-scene references and the game use this one).
+    static ResourceLoader &instance();
+
+    // `workers` background threads (0: picked from the machine, at most 4).
+    explicit ResourceLoader(int workers = 0);
+    ~ResourceLoader();
+    ResourceLoader(const ResourceLoader &) = delete;
+    ResourceLoader &operator=(const ResourceLoader &) = delete;
+
+    // The form paths are kept in: packaged paths as "assets://...", others unchanged; "" for a
+    // path that leaves its root.
+    static std::string canonical_path(std::string_view path);
+
+    // Handles files ending in "." + `extension` (lower case, without the dot).
+    void add_format(const std::string &extension, FormatLoader loader);
+
+    // A scene built in code: `load(path)` answers a PackedScene whose instances come from
+    // `builder`. Registering a path again replaces the builder.
+    void register_scene(std::string_view path, std::function<Node *()> builder);
+    void unregister_scene(std::string_view path);
+
+    // A registered scene or an existing file; loads nothing.
+    bool exists(std::string_view path) const;
+
+    // Loads now on the calling thread. A request for the same path already running on a worker
+    // is waited for and shared instead of loading twice. Null with `error` set on failure:
+    // ERR_FILE_BAD_PATH, ERR_FILE_NOT_FOUND, ERR_FILE_UNRECOGNIZED (no format), or the format's
+    // own error (ERR_FILE_CORRUPT, ...).
+    ResourceRef load(std::string_view path, CacheMode cache = CacheMode::REUSE,
+                     Error *error = nullptr);
+    std::shared_ptr<PackedScene> load_scene(std::string_view path,
+                                            CacheMode cache = CacheMode::REUSE,
+                                            Error *error = nullptr);
+
+    // The path a live resource was loaded from and is cached under, or "".
+    std::string path_of(const ResourceRef &resource) const;
+    bool has_cached(std::string_view path) const;
+    // Forgets every cached copy (holders keep theirs).
+    void clear_cache();
+
+    // ---- background loading ----
+
+    // Starts loading `path` on a worker. OK also when a request for the path is already in
+    // flight or its result waits to be taken: the request joins it. ERR_FILE_BAD_PATH for a path
+    // that leaves its root.
+    Error load_threaded_request(std::string_view path, CacheMode cache = CacheMode::REUSE);
+    // The request's state and its progress from 0 to 1 (rising only; 1 once it ended).
+    ThreadLoadStatus load_threaded_get_status(std::string_view path,
+                                              float *progress = nullptr) const;
+    // Takes the result, waiting for it when the request is still in progress; null (with
+    // `error`) when it failed or no request exists. The request is gone afterwards.
+    ResourceRef load_threaded_get(std::string_view path, Error *error = nullptr);
+    // Abandons a request: its result, when it comes, is dropped.
+    void load_threaded_release(std::string_view path);
+    // True while a request for the path is in flight or its result waits to be taken, or when
+    // a live copy is cached.
+    bool is_loading_or_loaded(std::string_view path) const;
+    // Waits until no request is in progress (tests use this instead of sleeping).
+    void wait_idle();
+    // How many times a format loader ran (each real load, not each cache hit or join).
+    std::uint64_t load_count() const { return _load_count.load(); }
+
+private:
+    struct Request;
+
+    ResourceRef _load_uncached(const std::string &path, Error &error,
+                               const std::function<void(float)> &progress);
+    ResourceRef _cache_get(const std::string &path) const;
+    void _cache_put(const std::string &path, const ResourceRef &resource);
+    void _worker();
+    void _run(const std::shared_ptr<Request> &request);
+
+    mutable std::mutex _mutex;
+    std::condition_variable _work_ready;
+    std::condition_variable _request_done;
+    std::map<std::string, FormatLoader> _formats;
+    std::map<std::string, std::function<Node *()>> _code_scenes;
+    std::map<std::string, WeakResourceRef> _cache;
+    std::map<std::string, std::shared_ptr<Request>> _requests;
+    std::deque<std::shared_ptr<Request>> _queue;
+    int _running = 0;
+    bool _stopping = false;
+    std::vector<std::thread> _threads;
+    std::atomic<std::uint64_t> _load_count{0};
+};
+
+}  // namespace engine

@@ -1,0 +1,228 @@
+#include "engine/resource/packed_scene.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/io/file_system.h"
+#include "engine/resource/resource_loader.h"
+#include "scene_fixture.h"
+#include "support/test_tree.h"
+
+namespace {
+
+using namespace engine;
+using velmora::test::build_course;
+using velmora::test::dump_tree;
+using velmora::test::TestModule;
+using velmora::test::TestMeshHolder;
+using velmora::test::TreeTest;
+
+class PackedSceneTest : public TreeTest {
+protected:
+    void SetUp() override {
+        velmora::test::register_test_classes();
+        ResourceLoader::instance().clear_cache();
+    }
+
+    // A small scene saved as a file, to be instanced inside courses.
+    std::string save_finish_scene() {
+        auto *goal = new Node3D();
+        goal->set_name("Goal");
+        auto *flag = goal->create_child<TestModule>("Flag");
+        flag->set_owner(goal);
+        flag->link_id = "finish";
+        auto *trigger = flag->create_child<velmora::test::TestShapeHolder>("Trigger");
+        trigger->set_owner(goal);
+        PackedScene scene;
+        EXPECT_EQ(scene.pack(goal), OK);
+        delete goal;
+        const std::string path = "userdata://finish.scn";
+        EXPECT_EQ(scene.save(path), OK);
+        return path;
+    }
+
+    static std::unique_ptr<Node> round_trip(const Node *root, const std::string &path,
+                                            PackedScene *loaded_out = nullptr) {
+        PackedScene scene;
+        EXPECT_EQ(scene.pack(root), OK);
+        EXPECT_EQ(scene.save(path), OK);
+        Error error = FAILED;
+        auto loaded = ResourceLoader::instance().load_scene(path, CacheMode::IGNORE, &error);
+        EXPECT_EQ(error, OK);
+        if (!loaded) return nullptr;
+        if (loaded_out) *loaded_out = *loaded;
+        return std::unique_ptr<Node>(loaded->instantiate());
+    }
+};
+
+TEST_F(PackedSceneTest, ACourseSurvivesPackSaveLoadAndInstance) {
+    std::string finish = save_finish_scene();
+    std::unique_ptr<Node> course(build_course(finish));
+    course->get_node("RuntimeHelper")->free();
+    const std::string before = dump_tree(course.get());
+    ASSERT_NE(before.find("Finish : Node3D owner=root file=userdata://finish.scn"),
+              std::string::npos)
+        << before;
+
+    PackedScene loaded;
+    std::unique_ptr<Node> copy = round_trip(course.get(), "userdata://course.scn", &loaded);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(dump_tree(copy.get()), before);
+    EXPECT_EQ(copy->scene_file_path(), "userdata://course.scn");
+    EXPECT_EQ(copy->get_node("%Swing2"), copy->get_node("Modules/Swing2"));
+    ASSERT_NE(copy->get_node("Modules/Swing2"), nullptr);
+
+    // The sub-scene is a reference: its inner nodes come from its own file.
+    int references = 0;
+    for (const auto &node : loaded.nodes()) {
+        if (!node.instance_path.empty()) ++references;
+        EXPECT_NE(node.name, "Flag");
+    }
+    EXPECT_EQ(references, 1);
+
+    // One mesh shared by three decks stays one mesh.
+    auto *a = copy->get_node<TestMeshHolder>("Modules/Swing/Deck");
+    auto *b = copy->get_node<TestMeshHolder>("Modules/Swing3/Deck");
+    ASSERT_TRUE(a && b && a->mesh);
+    EXPECT_EQ(a->mesh, b->mesh);
+}
+
+TEST_F(PackedSceneTest, ASubSceneWithItsLinkClearedIsStoredInline) {
+    std::string finish = save_finish_scene();
+    std::unique_ptr<Node> course(build_course(finish));
+    Node *sub = course->get_node("Modules/Finish");
+    ASSERT_TRUE(sub);
+    sub->set_scene_file_path("");
+    PackedScene packed;
+    ASSERT_EQ(packed.pack(course.get()), OK);
+    bool flag_inline = false;
+    for (const auto &node : packed.nodes()) {
+        EXPECT_TRUE(node.instance_path.empty());
+        flag_inline = flag_inline || node.name == "Flag";
+    }
+    EXPECT_TRUE(flag_inline);
+
+    // The file is no longer needed to instance the course.
+    ASSERT_EQ(remove_file(finish), OK);
+    ResourceLoader::instance().clear_cache();
+    course->get_node("RuntimeHelper")->free();
+    std::unique_ptr<Node> copy = round_trip(course.get(), "userdata://inline.scn");
+    ASSERT_TRUE(copy);
+    // Made part of the course, the former sub-scene's nodes now belong to the course root.
+    std::string expected = dump_tree(course.get());
+    for (std::size_t at; (at = expected.find("owner=Finish")) != std::string::npos;)
+        expected.replace(at, 12, "owner=root");
+    EXPECT_EQ(dump_tree(copy.get()), expected);
+    ASSERT_NE(copy->get_node("Modules/Finish/Flag/Trigger"), nullptr);
+    EXPECT_TRUE(copy->get_node("Modules/Finish")->scene_file_path().empty());
+}
+
+TEST_F(PackedSceneTest, OnlyOwnedNodesAreStored) {
+    std::unique_ptr<Node> course(build_course());
+    PackedScene packed;
+    ASSERT_EQ(packed.pack(course.get()), OK);
+    for (const auto &node : packed.nodes()) EXPECT_NE(node.name, "RuntimeHelper");
+    std::unique_ptr<Node> copy(packed.instantiate());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->get_node("RuntimeHelper"), nullptr);
+    // Every instanced node belongs to the new root.
+    EXPECT_EQ(copy->get_node("Ground/Collider")->owner(), copy.get());
+}
+
+TEST_F(PackedSceneTest, DamagedOrCutFilesFailCleanly) {
+    std::unique_ptr<Node> course(build_course());
+    PackedScene packed;
+    ASSERT_EQ(packed.pack(course.get()), OK);
+    const std::string bytes = packed.encode();
+    ASSERT_GT(bytes.size(), 64u);
+
+    for (std::size_t i = 0; i < bytes.size(); i += (i < 32 ? 1 : 7)) {
+        std::string flipped = bytes;
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
+        PackedScene scene;
+        Error error = scene.decode(flipped);
+        EXPECT_TRUE(error == ERR_FILE_CORRUPT || error == ERR_FILE_UNRECOGNIZED)
+            << "byte " << i << ": " << error_name(error);
+        EXPECT_FALSE(scene.can_instantiate());
+    }
+    for (std::size_t length = 0; length < bytes.size(); length += (length < 32 ? 1 : 5)) {
+        PackedScene scene;
+        Error error = scene.decode(std::string_view(bytes).substr(0, length));
+        EXPECT_TRUE(error == ERR_FILE_CORRUPT || error == ERR_FILE_UNRECOGNIZED)
+            << "length " << length << ": " << error_name(error);
+    }
+    std::string longer = bytes + "x";
+    PackedScene scene;
+    EXPECT_EQ(scene.decode(longer), ERR_FILE_CORRUPT);
+
+    // Another format version is refused by name, not misread.
+    std::string future = bytes;
+    future[4] = 2;
+    EXPECT_EQ(scene.decode(future), ERR_FILE_UNRECOGNIZED);
+
+    // Through the loader the damage is an error code, and nothing is cached.
+    std::string damaged = bytes;
+    damaged[bytes.size() / 2] ^= 0x01;
+    ASSERT_EQ(write_file("userdata://damaged.scn", damaged), OK);
+    Error error = OK;
+    EXPECT_EQ(ResourceLoader::instance().load("userdata://damaged.scn", CacheMode::REUSE, &error),
+              ResourceRef());
+    EXPECT_EQ(error, ERR_FILE_CORRUPT);
+    EXPECT_FALSE(ResourceLoader::instance().has_cached("userdata://damaged.scn"));
+}
+
+TEST_F(PackedSceneTest, PackingAndEncodingOnAWorkerGiveTheSameBytes) {
+    std::unique_ptr<Node> course(build_course());
+    PackedScene here;
+    ASSERT_EQ(here.pack(course.get()), OK);
+    const std::string main_bytes = here.encode();
+
+    std::string worker_bytes;
+    Error worker_error = FAILED;
+    std::thread worker([&] {
+        PackedScene there;
+        worker_error = there.pack(course.get());
+        worker_bytes = there.encode();
+    });
+    worker.join();
+    EXPECT_EQ(worker_error, OK);
+    EXPECT_EQ(worker_bytes, main_bytes);
+    // And again on the main thread: nothing depends on ids or addresses.
+    std::unique_ptr<Node> second(build_course());
+    PackedScene again;
+    ASSERT_EQ(again.pack(second.get()), OK);
+    EXPECT_EQ(again.encode(), main_bytes);
+}
+
+TEST_F(PackedSceneTest, UnregisteredClassesAndSelfReferencesFailWithAnError) {
+    struct Unregistered : Node {};
+    auto root = std::make_unique<Node>();
+    root->set_name("Root");
+    auto *odd = root->add_child(new Unregistered());
+    odd->set_owner(root.get());
+    PackedScene scene;
+    EXPECT_EQ(scene.pack(root.get()), ERR_UNAVAILABLE);
+    EXPECT_FALSE(scene.can_instantiate());
+    EXPECT_TRUE(logged(LogLevel::Error, "not registered"));
+    EXPECT_EQ(scene.pack(nullptr), ERR_INVALID_PARAMETER);
+
+    // A scene that instances itself ends with an error instead of recursing for ever.
+    auto *loop = new Node();
+    loop->set_name("Loop");
+    Node *inner = loop->create_child<Node>("Inner");
+    inner->set_owner(loop);
+    inner->set_scene_file_path("userdata://loop.scn");
+    PackedScene looping;
+    ASSERT_EQ(looping.pack(loop), OK);
+    delete loop;
+    ASSERT_EQ(looping.save("userdata://loop.scn"), OK);
+    auto loaded = ResourceLoader::instance().load_scene("userdata://loop.scn");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->instantiate(), nullptr);
+    EXPECT_TRUE(logged(LogLevel::Error, "instances itself"));
+}
+
+}  // namespace
