@@ -1,0 +1,412 @@
+// The frame of the community service: start-up, the per-user CommunityLevels folder and its JSON
+// stores, the crash-safe writes and commits, identifiers, the installation id and the cover cache.
+#include "game/community/community_level_service.h"
+
+#include <cctype>
+#include <ctime>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/atomic_file_group.h"
+#include "engine/io/atomic_write.h"
+#include "engine/io/file_system.h"
+#include "engine/io/paths.h"
+#include "engine/io/secure_random.h"
+#include "engine/io/sha256.h"
+#include "engine/io/translation_server.h"
+#include "engine/io/unicode.h"
+#include "engine/render/texture.h"
+#include "game/community/creator_identity.h"
+#include "game/level/velmora_level_definition.h"
+
+namespace velmora {
+
+const char *const CommunityLevelService::PUBLICATION_LICENSE_TEXT =
+    "VELMORA COMMUNITY PUBLISHING TERMS\n"
+    "\n"
+    "I made this level myself, and I hold every right needed for its name, its design and its "
+    "cover. I will not publish content that is unlawful, hateful, harassing, sexually explicit, "
+    "violent in a way that harms others, that infringes anyone's rights or shares their private "
+    "data, and I will not publish spam.\n"
+    "\n"
+    "I give the developer and the publisher of Velmora a broad, unpaid, lasting and worldwide "
+    "licence, which they may pass on to others, to keep, copy, change, spread, show and reuse "
+    "this level with the game, also in commerce and in promotion of the game.\n"
+    "\n"
+    "I understand that this level may be reviewed, changed, hidden or removed at any time. I keep "
+    "ownership of my level under this licence.";
+
+namespace {
+
+constexpr const char *COMMIT_READ_ERROR = "The previous saved level could not be read.";
+constexpr const char *COMMIT_WRITE_ERROR = "The level or cover could not be saved on this device.";
+constexpr const char *COMMIT_INDEX_ERROR =
+    "The level library could not be saved. Your previous files were kept.";
+constexpr const char *IMPORT_REFUSED = "Levels are downloaded directly from Community.";
+constexpr const char *SHARE_REFUSED = "Publish your level to share it through Community.";
+
+}  // namespace
+
+CommunityLevelService::CommunityLevelService() {
+    set_name(SERVICE_NAME);
+    _hooks.get_cached_scene = [](const engine::Json &) {
+        return PreparedScene{.ok = false,
+                             .scene = nullptr,
+                             .error = "The level could not be prepared. Please try again."};
+    };
+    _hooks.remove_prepared_scenes = [](const engine::Json &) {};
+    _hooks.create_starter = [](const std::string &) {
+        // The blank starter: a Start Portal at the origin, nothing else.
+        engine::Json level =
+            VelmoraLevelDefinition::create_empty(VelmoraLevelDefinition::DEFAULT_TITLE);
+        level["objects"] = engine::Json::array(
+            {VelmoraLevelDefinition::create_object("system:start", engine::Transform3D(),
+                                                   "starter-start")});
+        return level;
+    };
+    _hooks.forget_downloads = [](const std::string &) { return true; };
+}
+
+CommunityLevelService::~CommunityLevelService() = default;
+
+void CommunityLevelService::set_course_hooks(CourseHooks hooks) {
+    if (hooks.get_cached_scene) _hooks.get_cached_scene = std::move(hooks.get_cached_scene);
+    if (hooks.remove_prepared_scenes)
+        _hooks.remove_prepared_scenes = std::move(hooks.remove_prepared_scenes);
+    if (hooks.create_starter) _hooks.create_starter = std::move(hooks.create_starter);
+    if (hooks.forget_downloads) _hooks.forget_downloads = std::move(hooks.forget_downloads);
+}
+
+// ---- start-up ----------------------------------------------------------------------------------
+
+void CommunityLevelService::_enter_tree() {
+    _ensure_directories();
+    // A commit of level, cover and index that a crash cut short is put back first, so the stores
+    // below read one consistent state.
+    engine::AtomicFileGroup::recover(_path(COMMIT_JOURNAL_PATH));
+    _load_library();
+    _load_publications();
+    _load_votes();
+    _load_hidden_levels();
+    _load_blocked_creators();
+    _load_reports();
+    _load_pending_world_times();
+    _installation_id = _load_or_create_installation_id();
+    // The transition service is created before this one; its failures end an editor test that
+    // never arrived.
+    call_deferred([this] {
+        if (_transition_connected || !is_inside_tree()) return;
+        if (auto *transition = services().find<SceneTransition>(SceneTransition::SERVICE_NAME)) {
+            transition->transition_failed.connect(this,
+                                                  &CommunityLevelService::_on_transition_failed);
+            _transition_connected = true;
+        }
+    });
+}
+
+void CommunityLevelService::_ensure_directories() const {
+    for (const char *folder : {"", DRAFTS_DIR, PUBLISHED_DIR, DOWNLOADED_DIR, THUMBNAILS_DIR})
+        engine::make_folder(_path(folder));
+}
+
+std::string CommunityLevelService::_path(const std::string &relative) const {
+    return relative.empty() ? std::string(ROOT_DIR) : std::string(ROOT_DIR) + "/" + relative;
+}
+
+engine::Json CommunityLevelService::_load_json_file(const std::string &path) const {
+    engine::FileReadResult file = engine::read_file(path);
+    if (file.error != engine::OK) return engine::Json::object();
+    engine::JsonParseResult parsed = engine::parse_json(file.bytes);
+    if (!parsed.ok || !parsed.value.is_object()) return engine::Json::object();
+    return parsed.value;
+}
+
+engine::Json CommunityLevelService::_load_store(const std::string &relative,
+                                                bool quarantine_unreadable) {
+    const std::string path = _path(relative);
+    if (!engine::file_exists(path)) return engine::Json::object();
+    engine::FileReadResult file = engine::read_file(path);
+    engine::JsonParseResult parsed;
+    if (file.error == engine::OK) parsed = engine::parse_json(file.bytes);
+    if (file.error == engine::OK && parsed.ok && parsed.value.is_object()) return parsed.value;
+    // An unreadable store would be replaced whole by the next save, losing everything it held;
+    // moving it aside keeps its bytes for recovery.
+    if (quarantine_unreadable) engine::quarantine_file(path);
+    return engine::Json::object();
+}
+
+void CommunityLevelService::_load_library() {
+    _library.clear();
+    for (const auto &[id, value] : _load_store(INDEX_PATH, true).items()) {
+        if (value.is_object()) _library[id] = LibraryEntry::from_json(value);
+    }
+}
+
+void CommunityLevelService::_load_votes() { _votes = _load_store(VOTES_PATH, true); }
+void CommunityLevelService::_load_hidden_levels() {
+    _hidden_levels = _load_store(HIDDEN_PATH, true);
+}
+void CommunityLevelService::_load_blocked_creators() {
+    _blocked_creators = _load_store(BLOCKED_CREATORS_PATH, true);
+}
+void CommunityLevelService::_load_reports() { _reports = _load_store(REPORTS_PATH, true); }
+
+engine::Error CommunityLevelService::_save_json_file(const std::string &path,
+                                                     const engine::Json &value) const {
+    const std::string temp = path + "." + _new_identifier("write") + ".tmp";
+    const std::string text = engine::canonical_json(value, engine::JsonForm::Tabs);
+    const engine::Error error = engine::atomic_write(path, text, temp);
+    if (error != engine::OK) {
+        engine::log_error(engine::tr("Unable to write %s: %s").c_str(), path,
+                          engine::error_name(error));
+    }
+    return error;
+}
+
+engine::Error CommunityLevelService::_write_bytes_atomic(const std::string &path,
+                                                         const std::string &bytes) const {
+    return engine::atomic_write(path, bytes, path + "." + _new_identifier("write") + ".tmp");
+}
+
+engine::Error CommunityLevelService::_save_library() {
+    engine::Json index = engine::Json::object();
+    for (const auto &[id, entry] : _library) index[id] = entry.to_json();
+    return _save_json_file(_path(INDEX_PATH), index);
+}
+
+bool CommunityLevelService::_save_votes() {
+    return _save_json_file(_path(VOTES_PATH), _votes) == engine::OK;
+}
+bool CommunityLevelService::_save_hidden_levels() {
+    return _save_json_file(_path(HIDDEN_PATH), _hidden_levels) == engine::OK;
+}
+bool CommunityLevelService::_save_blocked_creators() {
+    return _save_json_file(_path(BLOCKED_CREATORS_PATH), _blocked_creators) == engine::OK;
+}
+bool CommunityLevelService::_save_reports() {
+    return _save_json_file(_path(REPORTS_PATH), _reports) == engine::OK;
+}
+
+engine::Error CommunityLevelService::_delete_file_if_present(const std::string &path) const {
+    if (path.empty()) return engine::OK;
+    if (engine::folder_exists(path)) return engine::ERR_FILE_CANT_WRITE;
+    if (!engine::file_exists(path)) return engine::OK;
+    return engine::remove_file(path);
+}
+
+// ---- commits -----------------------------------------------------------------------------------
+
+CommunityResult CommunityLevelService::_commit_local_level(const engine::Json &level,
+                                                           const LibraryEntry &entry,
+                                                           const std::string *cover_bytes,
+                                                           const std::string &staged_level_path) {
+    if (!staged_level_path.empty()) return _commit_staged_download_level(entry, staged_level_path);
+
+    // Level, cover and index go through one journalled group: a failure at any step, or a crash
+    // between the writes, leaves all three as they were.
+    const std::string level_text = VelmoraLevelDefinition::encode(level);
+    std::map<std::string, LibraryEntry> next_library = _library;
+    next_library[entry.id] = entry;
+    engine::Json index = engine::Json::object();
+    for (const auto &[id, item] : next_library) index[id] = item.to_json();
+
+    engine::AtomicFileGroup group(_path(COMMIT_JOURNAL_PATH));
+    group.add(entry.local_path, level_text);
+    if (cover_bytes) group.add(entry.thumbnail_path, *cover_bytes);
+    group.add(_path(INDEX_PATH), engine::canonical_json(index, engine::JsonForm::Tabs));
+    const engine::Error error = group.commit();
+    if (error != engine::OK) {
+        if (error == engine::ERR_FILE_CANT_READ) return CommunityResult::failure(COMMIT_READ_ERROR);
+        const std::size_t failed = group.failed_index();
+        return CommunityResult::failure(failed + 1 == group.size() ? COMMIT_INDEX_ERROR
+                                                                   : COMMIT_WRITE_ERROR);
+    }
+    _library = std::move(next_library);
+    _memo.erase(entry.local_path);
+    library_changed.emit();
+    return CommunityResult::success();
+}
+
+CommunityResult CommunityLevelService::_commit_staged_download_level(
+    const LibraryEntry &entry, const std::string &staged_path) {
+    const std::string level_path = entry.local_path;
+    const std::string backup_path = level_path + ".download-backup";
+
+    if (engine::file_exists(backup_path)) {
+        if (!engine::file_exists(level_path)) {
+            if (engine::rename_file(backup_path, level_path) != engine::OK)
+                return CommunityResult::failure(COMMIT_READ_ERROR);
+        } else {
+            engine::remove_file(backup_path);
+        }
+    }
+    const bool moved_aside = engine::file_exists(level_path);
+    if (moved_aside && engine::rename_file(level_path, backup_path) != engine::OK)
+        return CommunityResult::failure(COMMIT_READ_ERROR);
+    if (engine::rename_file(staged_path, level_path) != engine::OK) {
+        if (moved_aside) engine::rename_file(backup_path, level_path);
+        return CommunityResult::failure(COMMIT_WRITE_ERROR);
+    }
+    std::optional<LibraryEntry> previous;
+    if (auto it = _library.find(entry.id); it != _library.end()) previous = it->second;
+    _library[entry.id] = entry;
+    if (_save_library() != engine::OK) {
+        if (previous) _library[entry.id] = *previous;
+        else _library.erase(entry.id);
+        engine::remove_file(level_path);
+        if (moved_aside) engine::rename_file(backup_path, level_path);
+        return CommunityResult::failure(COMMIT_INDEX_ERROR);
+    }
+    engine::remove_file(backup_path);
+    _memo.erase(level_path);
+    library_changed.emit();
+    return CommunityResult::success();
+}
+
+void CommunityLevelService::_restore_deleted_draft_files(
+    const std::vector<std::pair<std::string, std::string>> &backups) {
+    for (const auto &[path, bytes] : backups) {
+        if (engine::file_exists(path)) continue;
+        // Written through the atomic path too: a crash during the restore must not leave a torn
+        // file where the player's level was.
+        if (engine::Error error = _write_bytes_atomic(path, bytes); error != engine::OK) {
+            engine::log_error(engine::tr("Unable to restore draft file %s: %s").c_str(), path,
+                              engine::error_name(error));
+        }
+    }
+}
+
+// ---- identifiers and paths ---------------------------------------------------------------------
+
+std::string CommunityLevelService::_new_identifier(const std::string &prefix) {
+    return VelmoraLevelDefinition::new_identifier(prefix);
+}
+
+std::string CommunityLevelService::_safe_file_component(const std::string &text) {
+    // Only ASCII letters, digits, "-" and "_": the component becomes a file name, so nothing
+    // that a file system could read as a separator, a dot segment or another spelling survives.
+    std::string out;
+    for (unsigned char c : text) {
+        if (out.size() >= SAFE_COMPONENT_LENGTH) break;
+        if (std::isalnum(c) || c == '-' || c == '_') out.push_back(static_cast<char>(c));
+    }
+    return out.empty() ? "level" : out;
+}
+
+std::string CommunityLevelService::_thumbnail_path(const std::string &level_id) const {
+    return _path(std::string(THUMBNAILS_DIR) + "/" + _safe_file_component(level_id) + ".jpg");
+}
+
+std::string CommunityLevelService::_draft_path(const std::string &level_id) const {
+    return _path(std::string(DRAFTS_DIR) + "/" + _safe_file_component(level_id) +
+                 VelmoraLevelDefinition::FILE_EXTENSION);
+}
+
+std::string CommunityLevelService::_join_errors(const std::vector<std::string> &errors) {
+    std::string out;
+    for (const std::string &message : errors) {
+        if (!out.empty()) out += "\n";
+        out += engine::tr(message);
+    }
+    return out;
+}
+
+std::string CommunityLevelService::_library_tab(const engine::Json &value) {
+    if (value.is_string()) {
+        const std::string tab = value.get<std::string>();
+        if (tab == "community" || tab == "downloaded" || tab == "drafts") return tab;
+    }
+    return "community";
+}
+
+// ---- installation identity ---------------------------------------------------------------------
+
+std::string CommunityLevelService::_load_or_create_installation_id() {
+    const std::string path = _path(INSTALLATION_PATH);
+    engine::FileReadResult file = engine::read_file(path, 4096);
+    if (file.error == engine::OK) {
+        std::string existing = engine::trim_text(file.bytes);
+        // Any id of 32 characters or more is kept as it stands: the token of an existing
+        // installation must never change, or its earlier votes and reports stop matching it.
+        if (engine::utf8_length(existing) >= 32) return existing;
+    }
+    std::string id = engine::secure_random_hex(64);
+    // Atomic, so a full disk cannot leave a short id that the next start would accept.
+    if (_write_bytes_atomic(path, id) != engine::OK)
+        engine::log_warning("Unable to store the installation id; using a fresh one this run");
+    return id;
+}
+
+std::string CommunityLevelService::installation_token() const {
+    return engine::sha256_hex(_installation_id);
+}
+
+// ---- refusals and new levels -------------------------------------------------------------------
+
+CommunityResult CommunityLevelService::import_level_text(const std::string &, const std::string &) {
+    return CommunityResult::failure(engine::tr(IMPORT_REFUSED));
+}
+
+CommunityResult CommunityLevelService::import_level_file(const std::string &) {
+    return CommunityResult::failure(engine::tr(IMPORT_REFUSED));
+}
+
+CommunityResult CommunityLevelService::prepare_level_share(const std::string &) {
+    return CommunityResult::failure(engine::tr(SHARE_REFUSED));
+}
+
+engine::Json CommunityLevelService::create_level() const {
+    engine::Json level = _hooks.create_starter("blank");
+    level["title"] = VelmoraLevelDefinition::DEFAULT_TITLE;
+    level["level_id"] = _new_identifier("draft");
+    level["creator"] = CreatorIdentity::display_name();
+    return level;
+}
+
+// ---- cover texture cache -----------------------------------------------------------------------
+
+std::shared_ptr<engine::Texture> CommunityLevelService::_texture_from_file(
+    const std::string &path) {
+    std::optional<std::string> digest = engine::sha256_file_hex(path);
+    auto it = _cover_cache.find(path);
+    if (digest && it != _cover_cache.end() && !it->second.digest.empty() &&
+        it->second.digest == *digest) {
+        if (auto texture = it->second.texture.lock()) return texture;
+    }
+    engine::FileReadResult file = engine::read_file(path, 16 * 1024 * 1024);
+    std::optional<engine::Image> image;
+    if (digest && file.error == engine::OK)
+        image = engine::Image::decode(file.bytes, engine::ImageLimits{4096, 4096});
+    if (!image || image->empty()) {
+        _cover_cache.erase(path);
+        return nullptr;
+    }
+    std::shared_ptr<engine::Texture> texture = engine::Texture::from_image(*image);
+    if (it == _cover_cache.end() && ++_cover_insertions % 32 == 0) {
+        std::erase_if(_cover_cache, [](const auto &item) { return item.second.texture.expired(); });
+    }
+    _cover_cache[path] = CoverCacheEntry{*digest, texture};
+    return texture;
+}
+
+// ---- online context ----------------------------------------------------------------------------
+
+std::string CommunityLevelService::api_base_url() const {
+    if (!tree()) return "";
+    std::string url = engine::trim_text(
+        tree()->settings().get_string(engine::ProjectSettings::API_BASE_URL));
+    // The trim above covers codes up to 32; the address rule rejects anything else.
+    if (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+bool CommunityLevelService::_online_access_allowed() const {
+    auto *privacy = services().find<PrivacySettings>("PrivacySettings");
+    return privacy && privacy->can_use_online_services() && !privacy->is_restricted();
+}
+
+std::int64_t CommunityLevelService::_now_msec() const {
+    return tree() ? static_cast<std::int64_t>(tree()->clock().ticks_usec() / 1000) : 0;
+}
+
+}  // namespace velmora

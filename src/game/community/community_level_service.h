@@ -1,0 +1,278 @@
+// The process-wide owner of every piece of community state on the device: the local level
+// library and its files, the personal lists, the publication records, the world times waiting
+// for upload and the active community run or editor test. Registered as "CommunityLevelService";
+// every operation runs on the main loop and none of them throws.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/error.h"
+#include "engine/core/node.h"
+#include "engine/core/signal.h"
+#include "engine/io/image.h"
+#include "engine/io/json.h"
+#include "engine/math/vector3.h"
+#include "game/community/community_result.h"
+#include "game/community/library_entry.h"
+#include "game/core/community_run_service.h"
+#include "game/core/run_result.h"
+
+namespace engine {
+class PackedScene;
+class Texture;
+}  // namespace engine
+
+namespace velmora {
+
+class CommunityLevelService : public engine::Node, public CommunityRunService {
+public:
+    static constexpr const char *SERVICE_NAME = "CommunityLevelService";
+
+    static constexpr const char *BROWSER_SCENE = "assets://Community/community_level_browser";
+    static constexpr const char *EDITOR_SCENE = "assets://Community/level_editor";
+    static constexpr const char *RUNTIME_SCENE = "assets://Community/community_level_runtime";
+
+    static constexpr const char *ROOT_DIR = "userdata://CommunityLevels";
+    static constexpr const char *INDEX_PATH = "library.json";
+    static constexpr const char *VOTES_PATH = "votes.json";
+    static constexpr const char *HIDDEN_PATH = "hidden_levels.json";
+    static constexpr const char *BLOCKED_CREATORS_PATH = "blocked_creators.json";
+    static constexpr const char *REPORTS_PATH = "reports.json";
+    static constexpr const char *PENDING_WORLD_TIMES_PATH = "pending_world_times.json";
+    static constexpr const char *PUBLICATIONS_PATH = "publications.json";
+    static constexpr const char *INSTALLATION_PATH = "installation.dat";
+    static constexpr const char *DRAFTS_DIR = "Drafts";
+    static constexpr const char *PUBLISHED_DIR = "Published";
+    static constexpr const char *DOWNLOADED_DIR = "Downloaded";
+    static constexpr const char *THUMBNAILS_DIR = "Thumbnails";
+    // Where a commit of level, cover and index notes what it is replacing, so that a commit cut
+    // short by a crash is undone at the next start instead of leaving a mix of old and new files.
+    static constexpr const char *COMMIT_JOURNAL_PATH = "library_commit.journal";
+
+    static constexpr const char *TERMS_VERSION = "2026-08-31-v1";
+    static const char *const PUBLICATION_LICENSE_TEXT;
+
+    static constexpr int COVER_WIDTH = 960;
+    static constexpr int COVER_HEIGHT = 540;
+    static constexpr double COVER_JPEG_QUALITY = 0.86;
+    static constexpr std::size_t SAFE_COMPONENT_LENGTH = 120;
+
+    // What the scene change service answers; null when it is not running.
+    struct PreparedScene {
+        bool ok = false;
+        std::shared_ptr<engine::PackedScene> scene;
+        std::string error;
+    };
+    // Services of the course-building side that the library needs. Each has a default that is
+    // right while that side is absent: no level has a prepared scene, nothing needs removing,
+    // every download can be forgotten.
+    struct CourseHooks {
+        std::function<PreparedScene(const engine::Json &level)> get_cached_scene;
+        std::function<void(const engine::Json &level)> remove_prepared_scenes;
+        std::function<engine::Json(const std::string &template_id)> create_starter;
+        std::function<bool(const std::string &level_id)> forget_downloads;
+    };
+
+    engine::Signal<> library_changed;
+    engine::Signal<bool> active_level_changed;
+    engine::Signal<std::string> network_error;
+    engine::Signal<std::string, CommunityResult> world_time_submission_finished;
+    engine::Signal<std::string> world_time_sync_changed;
+    engine::Signal<> download_jobs_changed;
+
+    CommunityLevelService();
+    ~CommunityLevelService() override;
+    const char *class_name() const override { return "CommunityLevelService"; }
+
+    void set_course_hooks(CourseHooks hooks);
+
+    // ---- frame and storage ----
+    std::string publication_terms() const { return PUBLICATION_LICENSE_TEXT; }
+    engine::Json create_level() const;
+    std::string thumbnail_path_for_level(const std::string &level_id) const {
+        return _thumbnail_path(level_id);
+    }
+    std::string installation_token() const;
+    CommunityResult import_level_text(const std::string &text, const std::string &source_name = "");
+    CommunityResult import_level_file(const std::string &path);
+    CommunityResult prepare_level_share(const std::string &level_id);
+
+    // ---- local library ----
+    CommunityResult save_draft(const engine::Json &level_data,
+                               const engine::Image *thumbnail = nullptr);
+    engine::Json load_draft(const std::string &level_id);
+    bool can_duplicate_creation(const std::string &level_id) const;
+    CommunityResult duplicate_creation(const std::string &level_id);
+    std::vector<LibraryEntry> list_drafts() const;
+    std::vector<LibraryEntry> list_downloaded() const;
+    bool delete_draft(const std::string &level_id);
+    bool delete_download(const std::string &level_id);
+    std::optional<LibraryEntry> library_entry(const std::string &level_id) const;
+
+    // ---- publication state ----
+    bool is_level_published(const std::string &level_id) const;
+    bool is_publication_pending(const std::string &level_id) const;
+
+    // ---- active run and editor tests ----
+    engine::Error start_community_level(const engine::Json &level_data,
+                                        const engine::Json &entry_data = engine::Json::object());
+    std::shared_ptr<engine::PackedScene> take_active_prepared_scene();
+    engine::Error test_editor_level(const engine::Json &level_data,
+                                    const engine::Json &test_options = engine::Json::object());
+    engine::Error open_new_editor(const std::string &template_id = "blank");
+    engine::Error open_draft_in_editor(const std::string &level_id);
+    engine::Json editor_restore_level();
+
+    bool has_active_level() const override { return !_active_level.empty(); }
+    engine::Json active_level() const { return _active_level; }
+    std::string active_level_id() const;
+    engine::Json active_entry() const { return _active_entry; }
+    std::string active_source() const { return _active_source; }
+    bool active_returns_to_editor() const;
+    std::optional<engine::Vector3> active_test_spawn_position() const;
+
+    void begin_active_run(bool force_restart = false) override;
+    void pause_active_run() override;
+    void resume_active_run() override;
+    double active_elapsed_seconds() const override;
+    RunResult complete_active_run() override;
+    void leave_active_level() override;
+    engine::Error restart_active_level() override;
+
+    // Carried across an editor test (the editor writes and reads it whole).
+    engine::Json editor_view_state = engine::Json::object();
+
+    // ---- online context ----
+    // The configured service address, trimmed, without one trailing "/".
+    std::string api_base_url() const;
+    bool api_configured() const;
+    bool _online_access_allowed() const;
+    // https anywhere; plain http only in a debug build and only to the loopback host.
+    static bool _transport_url_allowed(const std::string &url);
+
+    // ---- world times, local half ----
+    engine::Json get_world_time_sync_state(const std::string &level_id) const;
+    void _set_world_time_sync_state(const std::string &level_id, std::int64_t milliseconds,
+                                    engine::Json state, const std::string &player_id = "");
+    void _queue_completed_world_time(const engine::Json &level, double elapsed);
+    void _retry_pending_world_times();
+    static std::string _world_time_public_error_code(const std::string &code);
+
+    // ---- storage primitives (public for the other parts of the service and for tests) ----
+    static std::string _new_identifier(const std::string &prefix);
+    static std::string _safe_file_component(const std::string &text);
+    std::string _thumbnail_path(const std::string &level_id) const;
+    std::string _path(const std::string &relative) const;
+    engine::Json _load_json_file(const std::string &path) const;
+    engine::Error _save_json_file(const std::string &path, const engine::Json &value) const;
+    engine::Error _write_bytes_atomic(const std::string &path, const std::string &bytes) const;
+    engine::Error _delete_file_if_present(const std::string &path) const;
+    CommunityResult _commit_local_level(const engine::Json &level, const LibraryEntry &entry,
+                                        const std::string *cover_bytes,
+                                        const std::string &staged_level_path = "");
+    CommunityResult _commit_staged_download_level(const LibraryEntry &entry,
+                                                  const std::string &staged_path);
+    LibraryEntry _entry_from_level(const engine::Json &level, const std::string &local_path,
+                                   const std::string &thumbnail_path,
+                                   const std::string &source) const;
+    engine::Json _load_cached_level(const std::string &level_id);
+    bool _has_cached_level(const std::string &level_id);
+    engine::Json _read_cached_definition(const std::string &path);
+    bool _entry_is_blocked(const LibraryEntry &entry) const;
+    std::shared_ptr<engine::Texture> _texture_from_file(const std::string &path);
+    static std::string _join_errors(const std::vector<std::string> &errors);
+    static std::string _library_tab(const engine::Json &value);
+    engine::Error _save_library();
+    bool _save_votes();
+    bool _save_hidden_levels();
+    bool _save_blocked_creators();
+    bool _save_reports();
+
+    // In-memory stores, read by the other parts of the service.
+    std::map<std::string, LibraryEntry> _library;
+    engine::Json _votes = engine::Json::object();
+    engine::Json _hidden_levels = engine::Json::object();
+    engine::Json _blocked_creators = engine::Json::object();
+    engine::Json _reports = engine::Json::object();
+    engine::Json _pending_world_times = engine::Json::object();
+    engine::Json _publications = engine::Json::object();
+    bool _publication_store_error = false;
+    bool _world_time_save_failed = false;
+    std::map<std::string, std::int64_t> _acknowledged_world_times;
+    std::map<std::string, std::int64_t> _world_time_retry_after;
+    std::string _installation_id;
+
+protected:
+    void _enter_tree() override;
+
+private:
+    struct MemoEntry {
+        std::int64_t modified = 0;
+        std::int64_t length = 0;
+        std::string digest;
+        engine::Json level;
+    };
+    struct CoverCacheEntry {
+        std::string digest;
+        std::weak_ptr<engine::Texture> texture;
+    };
+
+    void _ensure_directories() const;
+    void _load_library();
+    void _load_votes();
+    void _load_hidden_levels();
+    void _load_blocked_creators();
+    void _load_reports();
+    void _load_publications();
+    void _load_pending_world_times();
+    engine::Json _load_store(const std::string &relative, bool quarantine_unreadable);
+    std::string _load_or_create_installation_id();
+    bool _delete_local_entry(const std::string &level_id, const std::vector<std::string> &sources);
+    void _restore_deleted_draft_files(const std::vector<std::pair<std::string, std::string>> &backups);
+    std::string _draft_path(const std::string &level_id) const;
+    std::string _creator_for(const engine::Json &level) const;
+
+    engine::Error _change_creative_scene(const std::string &path, const std::string &title,
+                                         const std::string &subtitle);
+    bool _creative_transition_busy() const;
+    void _on_transition_failed(const std::string &path, const std::string &message);
+    void _clear_active_state();
+    void _reset_run_clock();
+    void _observe_active_run_identity();
+    std::string _current_verified_player() const;
+    std::int64_t _now_msec() const;
+    std::string _world_time_key(const std::string &level_id, const std::string &player_id) const;
+
+    CourseHooks _hooks;
+    std::map<std::string, MemoEntry> _memo;
+    std::map<std::string, CoverCacheEntry> _cover_cache;
+    std::uint64_t _cover_insertions = 0;
+    std::map<std::string, engine::Json> _world_time_sync_states;
+    bool _transition_connected = false;
+
+    engine::Json _active_level = engine::Json::object();
+    std::string _active_source;
+    engine::Json _active_entry = engine::Json::object();
+    std::shared_ptr<engine::PackedScene> _active_prepared_scene;
+    engine::Json _editor_restore_level = engine::Json::object();
+
+    std::int64_t _run_started_msec = 0;
+    std::int64_t _run_pause_started_msec = 0;
+    std::int64_t _run_paused_total_msec = 0;
+    bool _run_running = false;
+    std::string _run_player_id;
+    bool _run_identity_invalidated = false;
+
+public:
+    std::string _completed_vote_level_id;
+    std::string _completed_vote_api_url;
+};
+
+}  // namespace velmora

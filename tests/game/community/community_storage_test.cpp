@@ -1,0 +1,258 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "community_fixture.h"
+#include "engine/io/image.h"
+
+namespace velmora::test {
+namespace {
+
+using Service = CommunityLevelService;
+
+TEST_F(CommunityTest, StartUpCreatesTheFoldersAndAnInstallationId) {
+    start();
+    for (const char *folder : {"Drafts", "Published", "Downloaded", "Thumbnails"})
+        EXPECT_TRUE(engine::folder_exists(file(folder))) << folder;
+    const std::string id = read(Service::INSTALLATION_PATH);
+    EXPECT_EQ(id.size(), 64u);
+    EXPECT_EQ(service->installation_token(), engine::sha256_hex(id));
+    // The same id after a restart.
+    restart();
+    EXPECT_EQ(read(Service::INSTALLATION_PATH), id);
+}
+
+TEST_F(CommunityTest, InstallationIdRules) {
+    struct Case {
+        const char *stored;
+        bool kept;
+    };
+    for (auto [stored, kept] : std::initializer_list<Case>{
+             {"  short-id  ", false},
+             {"0123456789abcdef0123456789abcdef", true},
+             {"any text of thirty-two characters!!", true}}) {
+        write(Service::INSTALLATION_PATH, stored);
+        if (service) restart();
+        else start();
+        const std::string now = read(Service::INSTALLATION_PATH);
+        if (kept) {
+            EXPECT_EQ(now, stored);
+            EXPECT_EQ(service->installation_token(), engine::sha256_hex(engine::trim_text(stored)));
+        } else {
+            EXPECT_EQ(now.size(), 64u) << stored;
+        }
+    }
+}
+
+TEST_F(CommunityTest, UnreadableStoresAreMovedAsideAndReadAsEmpty) {
+    write(Service::INDEX_PATH, "{ not json");
+    write(Service::VOTES_PATH, "[1, 2]");
+    write(Service::PUBLICATIONS_PATH, "[]");
+    start();
+    EXPECT_TRUE(service->list_drafts().empty());
+    EXPECT_EQ(read(std::string(Service::INDEX_PATH) + ".corrupt"), "{ not json");
+    EXPECT_EQ(read(std::string(Service::VOTES_PATH) + ".corrupt"), "[1, 2]");
+    // The publication store is never moved or repaired: every level counts as pending.
+    EXPECT_TRUE(engine::file_exists(file(Service::PUBLICATIONS_PATH)));
+    EXPECT_TRUE(service->is_publication_pending("draft-anything"));
+
+    // The next change writes a fresh index; the damaged bytes stay beside it.
+    ASSERT_TRUE(service->save_draft(complete_level()).ok);
+    EXPECT_EQ(read(std::string(Service::INDEX_PATH) + ".corrupt"), "{ not json");
+}
+
+TEST_F(CommunityTest, StoresAreTabIndentedWithSortedKeys) {
+    start();
+    service->_votes["b"] = true;
+    service->_votes["a"] = true;
+    ASSERT_TRUE(service->_save_votes());
+    EXPECT_EQ(read(Service::VOTES_PATH), "{\n\t\"a\": true,\n\t\"b\": true\n}");
+}
+
+TEST(CommunitySafeFileComponent, KeepsOnlyLettersDigitsDashAndUnderscore) {
+    struct Case {
+        std::string text, safe;
+    };
+    for (const auto &[text, safe] : std::vector<Case>{
+             {"../Drafts/x", "Draftsx"},
+             {"", "level"},
+             {"/./../", "level"},
+             {"draft-1-ABC_d", "draft-1-ABC_d"},
+             {"caf\xC3\xA9", "caf"},
+             {"\xE2\x84\xAA" "elvin", "elvin"},  // the Kelvin sign is not an ASCII letter
+             {std::string(200, 'a'), std::string(120, 'a')}})
+        EXPECT_EQ(Service::_safe_file_component(text), safe) << text;
+}
+
+TEST(CommunityIdentifiers, HavePrefixSecondsAndTwentyHexDigits) {
+    const std::string id = Service::_new_identifier("draft");
+    EXPECT_TRUE(engine::matches_pattern(id, "draft-[0-9]+-[0-9a-f]{20}")) << id;
+    EXPECT_NE(id, Service::_new_identifier("draft"));
+}
+
+TEST_F(CommunityTest, DeletingAFolderPathFailsAndKeepsTheFolder) {
+    start();
+    EXPECT_EQ(service->_delete_file_if_present(""), engine::OK);
+    EXPECT_EQ(service->_delete_file_if_present(service->_path("missing.json")), engine::OK);
+    EXPECT_NE(service->_delete_file_if_present(service->_path("Drafts")), engine::OK);
+    EXPECT_TRUE(engine::folder_exists(file("Drafts")));
+}
+
+// Every write of a commit (level, cover, index, in that order) fails once; the files and the
+// entry stay exactly as before.
+TEST_F(CommunityTest, AFailedCommitStepLeavesTheFilesAndEntryAsTheyWere) {
+    start();
+    engine::Json level = complete_level("First Title", "draft-1-aaaaaaaaaaaaaaaaaaaa");
+    engine::Image cover(1280, 720, 0x336699ff);
+    ASSERT_TRUE(service->save_draft(level, &cover).ok);
+    const std::string level_before = read("Drafts/draft-1-aaaaaaaaaaaaaaaaaaaa.velmora");
+    const std::string cover_before = read("Thumbnails/draft-1-aaaaaaaaaaaaaaaaaaaa.jpg");
+    const std::string index_before = read(Service::INDEX_PATH);
+    ASSERT_FALSE(level_before.empty());
+    ASSERT_FALSE(cover_before.empty());
+
+    level["title"] = "Second Title";
+    engine::Image other(640, 360, 0xff0000ff);
+    for (int nth = 1; nth <= 3; ++nth) {
+        engine::IoFaults::reset();
+        engine::IoFaults::fail_nth(engine::IoFaults::Operation::Rename, nth);
+        CommunityResult result = service->save_draft(level, &other);
+        EXPECT_FALSE(result.ok) << nth;
+        EXPECT_EQ(result.error, nth == 3 ? "The level library could not be saved. Your previous "
+                                           "files were kept."
+                                         : "The level or cover could not be saved on this device.")
+            << nth;
+        EXPECT_EQ(read("Drafts/draft-1-aaaaaaaaaaaaaaaaaaaa.velmora"), level_before) << nth;
+        EXPECT_EQ(read("Thumbnails/draft-1-aaaaaaaaaaaaaaaaaaaa.jpg"), cover_before) << nth;
+        EXPECT_EQ(read(Service::INDEX_PATH), index_before) << nth;
+        EXPECT_EQ(service->library_entry("draft-1-aaaaaaaaaaaaaaaaaaaa")->title, "First Title");
+    }
+}
+
+TEST_F(CommunityTest, AnUnreadablePreviousFileRefusesTheCommitBeforeWriting) {
+    start();
+    engine::Json level = complete_level("Title", "draft-1-bbbbbbbbbbbbbbbbbbbb");
+    ASSERT_TRUE(service->save_draft(level).ok);
+    engine::IoFaults::fail_nth(engine::IoFaults::Operation::Read, 1);
+    CommunityResult result = service->save_draft(level);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "The previous saved level could not be read.");
+}
+
+// A real process dies between the writes of a commit; the next start finds either the old or
+// the new level, cover and index, never a mix.
+TEST_F(CommunityTest, ACrashInsideACommitLeavesOldOrNewNeverAMix) {
+    start();
+    const std::string id = "draft-1-cccccccccccccccccccc";
+    engine::Json level = complete_level("Old Title", id);
+    engine::Image cover(960, 540, 0x112233ff);
+    ASSERT_TRUE(service->save_draft(level, &cover).ok);
+    const std::string old_level = read("Drafts/" + id + ".velmora");
+    const std::string old_cover = read("Thumbnails/" + id + ".jpg");
+
+    for (int nth = 1; nth <= 3; ++nth) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            engine::IoFaults::fail_nth(engine::IoFaults::Operation::CrashBeforeRename, nth);
+            engine::Json changed = level;
+            changed["title"] = "New Title";
+            engine::Image new_cover(960, 540, 0xddeeffff);
+            service->save_draft(changed, &new_cover);
+            _exit(0);  // dies without any clean-up, as a killed process would
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+
+        restart();
+        const std::string now_level = read("Drafts/" + id + ".velmora");
+        const std::string now_cover = read("Thumbnails/" + id + ".jpg");
+        const std::string title = service->library_entry(id)->title;
+        EXPECT_EQ(now_level, old_level) << nth;
+        EXPECT_EQ(now_cover, old_cover) << nth;
+        EXPECT_EQ(title, "Old Title") << nth;
+    }
+}
+
+TEST_F(CommunityTest, StagedCommitRecoversAnInterruptedEarlierCommit) {
+    start();
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    const std::string level_path = service->_path("Downloaded/" + id + ".velmora");
+    engine::Json level = complete_level("Downloaded", id);
+    LibraryEntry entry = service->_entry_from_level(level, level_path, "", "downloaded");
+    entry.origin = "server";
+
+    // An earlier commit moved the old file aside and died before the new one arrived.
+    write("Downloaded/" + id + ".velmora.download-backup", "old level");
+    write("DownloadStaging/" + id + ".velmora", VelmoraLevelDefinition::encode(level));
+    engine::IoFaults::fail_nth(engine::IoFaults::Operation::Rename, 3);
+    CommunityResult failed =
+        service->_commit_staged_download_level(entry, service->_path("DownloadStaging/" + id + ".velmora"));
+    // The backup came back first, then was moved aside again; the failed move put it back.
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(read("Downloaded/" + id + ".velmora"), "old level");
+
+    engine::IoFaults::reset();
+    CommunityResult ok =
+        service->_commit_staged_download_level(entry, service->_path("DownloadStaging/" + id + ".velmora"));
+    ASSERT_TRUE(ok.ok) << ok.error;
+    EXPECT_EQ(read("Downloaded/" + id + ".velmora"), VelmoraLevelDefinition::encode(level));
+    EXPECT_FALSE(engine::file_exists(file("Downloaded/" + id + ".velmora.download-backup")));
+    EXPECT_TRUE(service->library_entry(id).has_value());
+}
+
+TEST_F(CommunityTest, StagedCommitWithBothFilesDropsTheStaleBackup) {
+    start();
+    const std::string id = "fedcba9876543210fedcba9876543210";
+    engine::Json level = complete_level("Downloaded", id);
+    LibraryEntry entry = service->_entry_from_level(
+        level, service->_path("Downloaded/" + id + ".velmora"), "", "downloaded");
+    write("Downloaded/" + id + ".velmora", "current");
+    write("Downloaded/" + id + ".velmora.download-backup", "stale");
+    write("DownloadStaging/x.velmora", "new");
+    ASSERT_TRUE(service->_commit_staged_download_level(entry, service->_path("DownloadStaging/x.velmora")).ok);
+    EXPECT_EQ(read("Downloaded/" + id + ".velmora"), "new");
+    EXPECT_FALSE(engine::file_exists(file("Downloaded/" + id + ".velmora.download-backup")));
+}
+
+TEST_F(CommunityTest, ImportAndShareAlwaysRefuse) {
+    start();
+    EXPECT_EQ(service->import_level_text("{}").error,
+              "Levels are downloaded directly from Community.");
+    EXPECT_EQ(service->import_level_file("/tmp/x.velmora").error,
+              "Levels are downloaded directly from Community.");
+    EXPECT_EQ(service->prepare_level_share("draft-1").error,
+              "Publish your level to share it through Community.");
+}
+
+TEST_F(CommunityTest, CreateLevelIsTheBlankStarterWithANewDraftId) {
+    start();
+    engine::Json level = service->create_level();
+    EXPECT_EQ(level["title"], "Untitled Course");
+    EXPECT_TRUE(engine::matches_pattern(level["level_id"].get<std::string>(),
+                                        "draft-[0-9]+-[0-9a-f]{20}"));
+    EXPECT_EQ(level["creator"], "Player");
+    ASSERT_EQ(level["objects"].size(), 1u);
+    EXPECT_EQ(level["objects"][0]["asset_id"], "system:start");
+    EXPECT_EQ(level["objects"][0]["id"], "starter-start");
+}
+
+TEST_F(CommunityTest, CoverCacheSharesATextureUntilTheFileChanges) {
+    start();
+    const std::string path = service->_path("Thumbnails/c.jpg");
+    ASSERT_EQ(engine::write_file(path, engine::Image(8, 8, 0xff0000ff).encode_jpeg(0.9)), engine::OK);
+    auto first = service->_texture_from_file(path);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(service->_texture_from_file(path), first);
+    ASSERT_EQ(engine::write_file(path, engine::Image(4, 4, 0x00ff00ff).encode_jpeg(0.9)), engine::OK);
+    auto second = service->_texture_from_file(path);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    ASSERT_EQ(engine::write_file(path, "not a picture"), engine::OK);
+    EXPECT_FALSE(service->_texture_from_file(path));
+}
+
+}  // namespace
+}  // namespace velmora::test
