@@ -32,6 +32,7 @@ void AtomicFileGroup::add(std::string_view path, std::string_view bytes) {
 }
 
 Error AtomicFileGroup::commit() {
+    _failed_index = static_cast<std::size_t>(-1);
     // 1. Back up every old file in memory before anything is written.
     for (File &file : _files) {
         file.existed = file_exists(file.path);
@@ -62,6 +63,7 @@ Error AtomicFileGroup::commit() {
     for (std::size_t i = 0; i < _files.size(); ++i) {
         const Error error = atomic_write(_files[i].path, _files[i].bytes);
         if (error == OK) continue;
+        _failed_index = i;
         if (IoFaults::crashed()) return error;
         // The failed file still holds its old bytes; the earlier ones are put back. Should that
         // fail too, the journal and disk backups stay for recover().

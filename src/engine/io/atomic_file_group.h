@@ -22,6 +22,10 @@ public:
     // Files are written in the order added; a path added twice keeps its last bytes.
     void add(std::string_view path, std::string_view bytes);
     bool empty() const { return _files.empty(); }
+    std::size_t size() const { return _files.size(); }
+    // After a failed commit: the position (in the order added) of the file whose new bytes
+    // could not be written, or npos when the commit failed before writing any new file.
+    std::size_t failed_index() const { return _failed_index; }
 
     // OK when every file holds its new bytes. Otherwise every file holds its old bytes again (a
     // file that did not exist is removed) and the error of the first failure is returned:
@@ -46,6 +50,7 @@ private:
 
     std::string _journal_path;
     std::vector<File> _files;
+    std::size_t _failed_index = static_cast<std::size_t>(-1);
 };
 
 }  // namespace engine

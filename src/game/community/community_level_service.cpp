@@ -17,6 +17,8 @@
 #include "engine/io/unicode.h"
 #include "engine/render/texture.h"
 #include "game/community/creator_identity.h"
+#include "game/core/privacy_gate.h"
+#include "game/core/scene_transition.h"
 #include "game/level/velmora_level_definition.h"
 
 namespace velmora {
@@ -218,7 +220,7 @@ CommunityResult CommunityLevelService::_commit_local_level(const engine::Json &l
     if (error != engine::OK) {
         if (error == engine::ERR_FILE_CANT_READ) return CommunityResult::failure(COMMIT_READ_ERROR);
         const std::size_t failed = group.failed_index();
-        return CommunityResult::failure(failed + 1 == group.size() ? COMMIT_INDEX_ERROR
+        return CommunityResult::failure(failed != static_cast<std::size_t>(-1) && failed + 1 == group.size() ? COMMIT_INDEX_ERROR
                                                                    : COMMIT_WRITE_ERROR);
     }
     _library = std::move(next_library);
@@ -401,7 +403,7 @@ std::string CommunityLevelService::api_base_url() const {
 }
 
 bool CommunityLevelService::_online_access_allowed() const {
-    auto *privacy = services().find<PrivacySettings>("PrivacySettings");
+    auto *privacy = services().find<PrivacyGate>("PrivacySettings");
     return privacy && privacy->can_use_online_services() && !privacy->is_restricted();
 }
 
