@@ -1,6 +1,7 @@
 #include "engine/io/sha256.h"
 
 #include "engine/io/hex.h"
+#include "engine/io/paths.h"
 
 #include <openssl/evp.h>
 
@@ -51,7 +52,9 @@ std::string sha256_hex(std::string_view bytes) {
 }
 
 std::optional<std::string> sha256_file_hex(const std::string &path) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
+    const std::string file_path = globalize_path(path);
+    if (file_path.empty()) return std::nullopt;
+    std::FILE *file = std::fopen(file_path.c_str(), "rb");
     if (!file) return std::nullopt;
     Sha256 digest;
     char buffer[64 * 1024];

@@ -30,7 +30,8 @@ private:
 
 // 64 lower-case hex digits of the digest of `bytes`.
 std::string sha256_hex(std::string_view bytes);
-// The digest of a file's bytes, read in chunks; nullopt when it cannot be opened or read.
+// The digest of a file's bytes (engine or file-system path), read in chunks; nullopt when it
+// cannot be opened or read.
 std::optional<std::string> sha256_file_hex(const std::string &path);
 
 }  // namespace engine

@@ -139,7 +139,8 @@ engine::Json CommunityLevelService::_load_store(const std::string &relative,
 
 void CommunityLevelService::_load_library() {
     _library.clear();
-    for (const auto &[id, value] : _load_store(INDEX_PATH, true).items()) {
+    const engine::Json stored = _load_store(INDEX_PATH, true);
+    for (const auto &[id, value] : stored.items()) {
         if (value.is_object()) _library[id] = LibraryEntry::from_json(value);
     }
 }

@@ -185,6 +185,8 @@ public:
     engine::Json _load_cached_level(const std::string &level_id);
     bool _has_cached_level(const std::string &level_id);
     engine::Json _read_cached_definition(const std::string &path);
+    // The level format reads file-system paths; the library stores engine paths.
+    static engine::Json _load_level_file(const std::string &path);
     bool _entry_is_blocked(const LibraryEntry &entry) const;
     std::shared_ptr<engine::Texture> _texture_from_file(const std::string &path);
     static std::string _join_errors(const std::vector<std::string> &errors);

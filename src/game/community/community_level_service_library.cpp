@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/io/file_system.h"
+#include "engine/io/paths.h"
 #include "engine/io/sha256.h"
 #include "engine/io/translation_server.h"
 #include "engine/io/safe_format.h"
@@ -120,7 +121,7 @@ engine::Json CommunityLevelService::load_draft(const std::string &level_id) {
     const std::string path =
         it != _library.end() && !it->second.local_path.empty() ? it->second.local_path
                                                                : _draft_path(level_id);
-    return Level::load_file(path);
+    return _load_level_file(path);
 }
 
 bool CommunityLevelService::can_duplicate_creation(const std::string &level_id) const {
@@ -159,7 +160,8 @@ CommunityResult CommunityLevelService::duplicate_creation(const std::string &lev
     copy["updated_at"] = copy["created_at"];
 
     const CoverCheckResult cover =
-        Level::validate_publication_cover(original, _library[level_id].thumbnail_path);
+        Level::validate_publication_cover(
+            original, engine::globalize_path(_library[level_id].thumbnail_path));
     const bool with_cover = cover.valid && !cover.bytes.empty();
     if (!with_cover) copy["thumbnail_hash"] = "";
 
@@ -247,7 +249,7 @@ bool CommunityLevelService::_delete_local_entry(const std::string &level_id,
     const std::string cover_path = _thumbnail_path(level_id);
     if (!entry.thumbnail_path.empty() && entry.thumbnail_path != cover_path) return false;
 
-    const engine::Json decoded = Level::load_file(level_path);
+    const engine::Json decoded = _load_level_file(level_path);
     std::vector<std::pair<std::string, std::string>> backups;
     for (const std::string &path : {cover_path, level_path}) {
         if (!engine::file_exists(path)) continue;
@@ -298,6 +300,11 @@ bool CommunityLevelService::_has_cached_level(const std::string &level_id) {
     return !_load_cached_level(level_id).empty();
 }
 
+engine::Json CommunityLevelService::_load_level_file(const std::string &path) {
+    const std::string file = engine::globalize_path(path);
+    return file.empty() ? engine::Json::object() : Level::load_file(file);
+}
+
 engine::Json CommunityLevelService::_read_cached_definition(const std::string &path) {
     if (path.empty() || !engine::file_exists(path)) return engine::Json::object();
     const std::int64_t modified = engine::file_modified_time(path).value_or(0);
@@ -307,7 +314,7 @@ engine::Json CommunityLevelService::_read_cached_definition(const std::string &p
     if (auto it = _memo.find(path); it != _memo.end() && it->second.modified == modified &&
                                     it->second.length == *length && it->second.digest == *digest)
         return it->second.level;
-    engine::Json level = Level::load_file(path);
+    engine::Json level = _load_level_file(path);
     if (!level.empty()) _memo[path] = MemoEntry{modified, *length, *digest, level};
     return level;
 }

@@ -7,6 +7,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/sha256.h"
 #include "engine/io/unicode.h"
+#include "engine/io/hex.h"
 #include "game/community/community_level_service.h"
 #include "game/community/creator_identity.h"
 #include "game/level/velmora_level_definition.h"
@@ -15,16 +16,9 @@
 namespace velmora {
 namespace {
 
-bool is_lower_hex(const std::string &text, std::size_t length) {
-    if (text.size() != length) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-bool is_course_revision(const std::string &text) { return is_lower_hex(text, 64); }
+bool is_course_revision(const std::string &text) { return engine::is_lower_hex(text, 64); }
 bool is_course_fingerprint(const std::string &text) {
-    return text.rfind("import-", 0) == 0 && is_lower_hex(text.substr(7), 64);
+    return text.rfind("import-", 0) == 0 && engine::is_lower_hex(text.substr(7), 64);
 }
 
 std::string text_member(const engine::Json &value, const char *key) {
@@ -109,8 +103,9 @@ bool CommunityLevelService::api_configured() const {
 
 void CommunityLevelService::_load_pending_world_times() {
     _pending_world_times = engine::Json::object();
-    for (const auto &[key, value] : _load_store(PENDING_WORLD_TIMES_PATH, true).items()) {
-        if (!is_lower_hex(key, 64) || !value.is_object()) continue;
+    const engine::Json stored = _load_store(PENDING_WORLD_TIMES_PATH, true);
+    for (const auto &[key, value] : stored.items()) {
+        if (!engine::is_lower_hex(key, 64) || !value.is_object()) continue;
         auto ms = value.find("milliseconds");
         if (ms == value.end() || !ms->is_number()) continue;
         const double milliseconds = ms->get<double>();
@@ -122,7 +117,7 @@ void CommunityLevelService::_load_pending_world_times() {
         const std::string fingerprint = text_member(value, "fingerprint");
         const std::string api_url = text_member(value, "api_url");
         const std::string revision = text_member(value, "course_revision");
-        if (!is_lower_hex(level_id, 32) || !is_lower_hex(owner, 64) ||
+        if (!engine::is_lower_hex(level_id, 32) || !engine::is_lower_hex(owner, 64) ||
             !is_course_fingerprint(fingerprint) || !_transport_url_allowed(api_url))
             continue;
         if (!revision.empty() && !is_course_revision(revision)) continue;
@@ -218,10 +213,7 @@ void CommunityLevelService::_queue_completed_world_time(const engine::Json &leve
         std::isfinite(elapsed) ? std::max<std::int64_t>(1, std::llround(elapsed * 1000.0)) : 0;
     std::optional<LibraryEntry> entry = library_entry(level_id);
     const PlayGamesIdentity identity = CreatorIdentity::verified_account_identity();
-    const bool server_entry = entry && is_lower_hex(level_id, 32) && entry->id == level_id &&
-                              entry->origin.value_or("") == "server" &&
-                              (entry->source == LibraryEntry::SOURCE_DOWNLOADED ||
-                               entry->source == LibraryEntry::SOURCE_PUBLISHED);
+    const bool server_entry = entry && entry->id == level_id && entry->is_server_copy();
     if (!_online_access_allowed() || !api_configured() || !identity.ok || !server_entry ||
         !std::isfinite(elapsed) || elapsed <= 0.0 || elapsed > 86400.0) {
         _set_world_time_sync_state(

@@ -4,6 +4,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/io/translation_server.h"
+#include "engine/io/hex.h"
 #include "game/community/community_level_service.h"
 #include "game/community/creator_identity.h"
 #include "game/core/scene_transition.h"
@@ -13,21 +14,6 @@ namespace velmora {
 namespace {
 
 using Level = VelmoraLevelDefinition;
-
-bool is_lower_hex(const std::string &text, std::size_t length) {
-    if (text.size() != length) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-// A level that came from the web service: the only kind that takes votes and world times.
-bool is_server_level_entry(const LibraryEntry &entry, const std::string &level_id) {
-    return is_lower_hex(level_id, 32) && entry.id == level_id &&
-           entry.origin.value_or("") == "server" &&
-           (entry.source == LibraryEntry::SOURCE_DOWNLOADED ||
-            entry.source == LibraryEntry::SOURCE_PUBLISHED);
-}
 
 std::string text_member(const engine::Json &value, const char *key) {
     auto it = value.find(key);
@@ -272,7 +258,7 @@ RunResult CommunityLevelService::complete_active_run() {
     _completed_vote_level_id.clear();
     _completed_vote_api_url.clear();
     if (was_running && _active_source == "community" && entry &&
-        is_server_level_entry(*entry, level_id)) {
+        entry->id == level_id && entry->is_server_copy()) {
         _completed_vote_level_id = level_id;
         _completed_vote_api_url = api_base_url();
     }

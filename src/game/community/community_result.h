@@ -29,9 +29,15 @@ struct CommunityResult {
     // Members that only one operation returns, by their names.
     engine::Json values = engine::Json::object();
 
-    static CommunityResult success() { return CommunityResult{.ok = true}; }
+    static CommunityResult success() {
+        CommunityResult result;
+        result.ok = true;
+        return result;
+    }
     static CommunityResult failure(std::string message) {
-        return CommunityResult{.ok = false, .error = std::move(message)};
+        CommunityResult result;
+        result.error = std::move(message);
+        return result;
     }
 
     CommunityResult &with(const std::string &key, engine::Json value) {

@@ -1,5 +1,7 @@
 #include "game/community/library_entry.h"
 
+#include "engine/io/hex.h"
+
 namespace velmora {
 namespace {
 
@@ -99,6 +101,11 @@ engine::Json LibraryEntry::to_json() const {
     if (source_draft_id) out["source_draft_id"] = *source_draft_id;
     if (publication_pending) out["publication_pending"] = *publication_pending;
     return out;
+}
+
+bool LibraryEntry::is_server_copy() const {
+    return engine::is_lower_hex(id, 32) && origin.value_or("") == "server" &&
+           (source == SOURCE_DOWNLOADED || source == SOURCE_PUBLISHED);
 }
 
 }  // namespace velmora

@@ -49,6 +49,9 @@ struct LibraryEntry {
 
     // Members of the wrong kind fall back to their defaults, so a hand-edited index still loads.
     static LibraryEntry from_json(const engine::Json &value);
+    // A copy of a level that came from the web service (a download or an own published copy):
+    // the only kind that takes votes and world times.
+    bool is_server_copy() const;
     engine::Json to_json() const;
 };
 

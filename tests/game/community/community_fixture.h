@@ -11,6 +11,7 @@
 #include "engine/io/io_faults.h"
 #include "engine/io/json.h"
 #include "engine/io/paths.h"
+#include "catalog_fixture.h"
 #include "game/community/community_level_service.h"
 #include "game/core/scene_transition.h"
 #include "game/level/velmora_level_definition.h"
@@ -37,6 +38,10 @@ public:
 
 class CommunityTest : public TreeTest {
 protected:
+    void SetUp() override {
+        TreeTest::SetUp();
+        install_full_catalog();
+    }
     void TearDown() override { engine::IoFaults::reset(); }
 
     // Creates the service (and, unless told otherwise, the scene-change service before it, as
@@ -70,7 +75,8 @@ protected:
             .bytes;
     }
     static void write(const std::string &relative, const std::string &bytes) {
-        engine::make_folder(CommunityLevelService::ROOT_DIR);
+        const std::string path = std::string(CommunityLevelService::ROOT_DIR) + "/" + relative;
+        engine::make_folder(path.substr(0, path.rfind('/')));
         ASSERT_EQ(engine::write_file(std::string(CommunityLevelService::ROOT_DIR) + "/" + relative,
                                      bytes),
                   engine::OK);

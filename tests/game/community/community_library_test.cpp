@@ -5,6 +5,7 @@
 #include "community_fixture.h"
 #include "engine/io/image.h"
 #include "engine/io/sha256.h"
+#include "engine/io/unicode.h"
 
 namespace velmora::test {
 namespace {

@@ -5,6 +5,8 @@
 
 #include "community_fixture.h"
 #include "engine/io/image.h"
+#include "engine/io/sha256.h"
+#include "engine/io/unicode.h"
 
 namespace velmora::test {
 namespace {
@@ -48,18 +50,24 @@ TEST_F(CommunityTest, InstallationIdRules) {
 TEST_F(CommunityTest, UnreadableStoresAreMovedAsideAndReadAsEmpty) {
     write(Service::INDEX_PATH, "{ not json");
     write(Service::VOTES_PATH, "[1, 2]");
-    write(Service::PUBLICATIONS_PATH, "[]");
     start();
     EXPECT_TRUE(service->list_drafts().empty());
     EXPECT_EQ(read(std::string(Service::INDEX_PATH) + ".corrupt"), "{ not json");
     EXPECT_EQ(read(std::string(Service::VOTES_PATH) + ".corrupt"), "[1, 2]");
-    // The publication store is never moved or repaired: every level counts as pending.
-    EXPECT_TRUE(engine::file_exists(file(Service::PUBLICATIONS_PATH)));
-    EXPECT_TRUE(service->is_publication_pending("draft-anything"));
 
     // The next change writes a fresh index; the damaged bytes stay beside it.
-    ASSERT_TRUE(service->save_draft(complete_level()).ok);
+    const CommunityResult saved = service->save_draft(complete_level());
+    ASSERT_TRUE(saved.ok) << saved.error;
     EXPECT_EQ(read(std::string(Service::INDEX_PATH) + ".corrupt"), "{ not json");
+}
+
+TEST_F(CommunityTest, AnUnreadablePublicationStoreIsKeptAndLocksEveryLevel) {
+    write(Service::PUBLICATIONS_PATH, "[]");
+    start();
+    // Never moved or repaired: a level it might list must not be edited into a second copy.
+    EXPECT_EQ(read(Service::PUBLICATIONS_PATH), "[]");
+    EXPECT_TRUE(service->is_publication_pending("draft-anything"));
+    EXPECT_FALSE(service->save_draft(complete_level()).ok);
 }
 
 TEST_F(CommunityTest, StoresAreTabIndentedWithSortedKeys) {
@@ -99,8 +107,8 @@ TEST_F(CommunityTest, DeletingAFolderPathFailsAndKeepsTheFolder) {
     EXPECT_TRUE(engine::folder_exists(file("Drafts")));
 }
 
-// Every write of a commit (level, cover, index, in that order) fails once; the files and the
-// entry stay exactly as before.
+// Every rename of a commit fails once: the three backups, the journal, then the level, cover and
+// index. The files and the entry stay exactly as before; only a failed index names the library.
 TEST_F(CommunityTest, AFailedCommitStepLeavesTheFilesAndEntryAsTheyWere) {
     start();
     engine::Json level = complete_level("First Title", "draft-1-aaaaaaaaaaaaaaaaaaaa");
@@ -114,12 +122,12 @@ TEST_F(CommunityTest, AFailedCommitStepLeavesTheFilesAndEntryAsTheyWere) {
 
     level["title"] = "Second Title";
     engine::Image other(640, 360, 0xff0000ff);
-    for (int nth = 1; nth <= 3; ++nth) {
+    for (int nth = 1; nth <= 7; ++nth) {
         engine::IoFaults::reset();
         engine::IoFaults::fail_nth(engine::IoFaults::Operation::Rename, nth);
         CommunityResult result = service->save_draft(level, &other);
         EXPECT_FALSE(result.ok) << nth;
-        EXPECT_EQ(result.error, nth == 3 ? "The level library could not be saved. Your previous "
+        EXPECT_EQ(result.error, nth == 7 ? "The level library could not be saved. Your previous "
                                            "files were kept."
                                          : "The level or cover could not be saved on this device.")
             << nth;
@@ -151,7 +159,9 @@ TEST_F(CommunityTest, ACrashInsideACommitLeavesOldOrNewNeverAMix) {
     const std::string old_level = read("Drafts/" + id + ".velmora");
     const std::string old_cover = read("Thumbnails/" + id + ".jpg");
 
-    for (int nth = 1; nth <= 3; ++nth) {
+    // Seven renames make the commit (three backups, the journal, level, cover, index); a crash
+    // before any of them is undone at the next start, and with no crash the new files stand.
+    for (int nth = 1; nth <= 8; ++nth) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -170,9 +180,15 @@ TEST_F(CommunityTest, ACrashInsideACommitLeavesOldOrNewNeverAMix) {
         const std::string now_level = read("Drafts/" + id + ".velmora");
         const std::string now_cover = read("Thumbnails/" + id + ".jpg");
         const std::string title = service->library_entry(id)->title;
-        EXPECT_EQ(now_level, old_level) << nth;
-        EXPECT_EQ(now_cover, old_cover) << nth;
-        EXPECT_EQ(title, "Old Title") << nth;
+        if (nth <= 7) {
+            EXPECT_EQ(now_level, old_level) << nth;
+            EXPECT_EQ(now_cover, old_cover) << nth;
+            EXPECT_EQ(title, "Old Title") << nth;
+        } else {
+            EXPECT_EQ(VelmoraLevelDefinition::decode(now_level)["title"], "New Title");
+            EXPECT_NE(now_cover, old_cover);
+            EXPECT_EQ(title, "New Title");
+        }
     }
 }
 
@@ -236,7 +252,7 @@ TEST_F(CommunityTest, CreateLevelIsTheBlankStarterWithANewDraftId) {
     EXPECT_EQ(level["creator"], "Player");
     ASSERT_EQ(level["objects"].size(), 1u);
     EXPECT_EQ(level["objects"][0]["asset_id"], "system:start");
-    EXPECT_EQ(level["objects"][0]["id"], "starter-start");
+    EXPECT_EQ(level["objects"][0]["object_id"], "starter-start");
 }
 
 TEST_F(CommunityTest, CoverCacheSharesATextureUntilTheFileChanges) {

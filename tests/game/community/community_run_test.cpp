@@ -1,0 +1,378 @@
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "community_fixture.h"
+#include "engine/core/node.h"
+#include "game/community/creator_identity.h"
+#include "engine/io/unicode.h"
+#include "game/core/privacy_gate.h"
+
+namespace velmora::test {
+namespace {
+
+using Service = CommunityLevelService;
+
+class FakePrivacy final : public engine::Node, public PrivacyGate {
+public:
+    bool online = true;
+    bool can_use_online_services() const override { return online; }
+    bool is_restricted() const override { return false; }
+};
+
+class CommunityRunTest : public CommunityTest {
+protected:
+    static constexpr const char *SERVER_ID = "0123456789abcdef0123456789abcdef";
+
+    void SetUp() override {
+        CommunityTest::SetUp();
+        // Every scene path loads as an empty page unless a test says otherwise.
+        tree().set_scene_loader([this](const std::string &path, std::unique_ptr<engine::Node> &scene) {
+            loaded.push_back(path);
+            if (scene_error != engine::OK) return scene_error;
+            scene = std::make_unique<engine::Node>();
+            scene->set_scene_file_path(path);
+            return engine::OK;
+        });
+        CreatorIdentity::set_play_games_provider([this] { return snapshot; });
+        privacy = new FakePrivacy();
+        root()->add_child(privacy);
+        tree().services().add("PrivacySettings", privacy);
+        tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+                                      engine::Variant(std::string("https://community.example")));
+        start();
+        service->set_course_hooks(
+            {.get_cached_scene =
+                 [this](const engine::Json &) {
+                     return Service::PreparedScene{.ok = prepared_ok, .scene = nullptr, .error = ""};
+                 },
+             .remove_prepared_scenes = nullptr,
+             .create_starter = nullptr,
+             .forget_downloads = nullptr});
+    }
+    void TearDown() override {
+        CreatorIdentity::set_play_games_provider(nullptr);
+        CommunityTest::TearDown();
+    }
+
+    void sign_in(const std::string &player) {
+        snapshot = {{"configured", true},
+                    {"authenticated", true},
+                    {"display_name", "Ann"},
+                    {"player_id", player}};
+    }
+    void sign_out() { snapshot = {{"configured", true}, {"authenticated", false}}; }
+
+    // A server download in the library, as the download queue leaves it.
+    engine::Json add_download(double best_time = -1.0) {
+        engine::Json level = complete_level("Cloud Path", SERVER_ID);
+        LibraryEntry entry = service->_entry_from_level(
+            level, service->_path(std::string("Downloaded/") + SERVER_ID + ".velmora"), "",
+            LibraryEntry::SOURCE_DOWNLOADED);
+        entry.origin = "server";
+        entry.api_url = "https://community.example";
+        entry.best_time = best_time;
+        EXPECT_TRUE(service->_commit_local_level(level, entry, nullptr).ok);
+        return level;
+    }
+
+    // Starts the level and lets the switch to the runtime page happen.
+    void play(const engine::Json &level) {
+        ASSERT_EQ(service->start_community_level(level), engine::OK);
+        step();
+        service->begin_active_run();
+    }
+
+    engine::Json snapshot = engine::Json::object();
+    engine::Error scene_error = engine::OK;
+    bool prepared_ok = true;
+    std::vector<std::string> loaded;
+    FakePrivacy *privacy = nullptr;
+};
+
+TEST_F(CommunityRunTest, StartingRefusesBadLevelsAndMissingScenesAndLeavesNothingActive) {
+    engine::Json incomplete = complete_level();
+    incomplete["objects"] = engine::Json::array();
+    EXPECT_EQ(service->start_community_level(incomplete), engine::ERR_INVALID_DATA);
+    prepared_ok = false;
+    EXPECT_EQ(service->start_community_level(complete_level()), engine::ERR_FILE_CORRUPT);
+    EXPECT_FALSE(service->has_active_level());
+}
+
+TEST_F(CommunityRunTest, AFailedSwitchLeavesNoActiveLevelBehind) {
+    // Without a scene at the runtime path the switch fails at once.
+    tree().set_scene_loader(nullptr);
+    std::vector<bool> changes;
+    service->active_level_changed.connect([&](bool active) { changes.push_back(active); });
+    EXPECT_NE(service->start_community_level(complete_level()), engine::OK);
+    EXPECT_FALSE(service->has_active_level());
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    // A later solo run is not forwarded.
+    service->begin_active_run();
+    EXPECT_EQ(service->active_elapsed_seconds(), 0.0);
+}
+
+TEST_F(CommunityRunTest, AStartedLevelIsActiveUntilLeft) {
+    engine::Json level = complete_level("Cloud Path");
+    ASSERT_EQ(service->start_community_level(level, {{"return_library_tab", "elsewhere"}}),
+              engine::OK);
+    EXPECT_TRUE(service->has_active_level());
+    EXPECT_EQ(service->active_source(), "community");
+    EXPECT_EQ(service->active_entry()["return_library_tab"], "community");
+    EXPECT_TRUE(transition->requests.empty());  // a direct switch, not a covered one
+    service->take_active_prepared_scene();
+    EXPECT_EQ(service->take_active_prepared_scene(), nullptr);
+
+    transition->busy = true;
+    service->leave_active_level();
+    EXPECT_TRUE(service->has_active_level());
+    transition->busy = false;
+    service->leave_active_level();
+    EXPECT_FALSE(service->has_active_level());
+    ASSERT_EQ(transition->requests.size(), 1u);
+    EXPECT_EQ(transition->requests[0].path, Service::BROWSER_SCENE);
+    EXPECT_EQ(service->get_meta("community_browser_tab").as_string(), "community");
+}
+
+// The clock: (action, seconds stepped after it) rows, then the elapsed time at completion.
+TEST_F(CommunityRunTest, TheRunClockCountsPlayedTimeOnly) {
+    enum Action { Begin, Pause, Resume };
+    struct Row {
+        Action action;
+        double then;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Row> rows;
+        double elapsed;
+    };
+    const std::vector<Case> cases = {
+        {"plain", {{Begin, 2.0}}, 2.0},
+        {"one pause", {{Begin, 2.0}, {Pause, 1.0}, {Resume, 1.0}}, 3.0},
+        {"two pauses count from the first", {{Begin, 1.0}, {Pause, 1.0}, {Pause, 1.0}, {Resume, 1.0}}, 2.0},
+        {"a resume without a pause", {{Begin, 1.0}, {Resume, 1.0}}, 2.0},
+        {"completed while paused", {{Begin, 1.5}, {Pause, 4.0}}, 1.5},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(service->start_community_level(complete_level()), engine::OK);
+        step();
+        for (const Row &row : c.rows) {
+            if (row.action == Begin) service->begin_active_run();
+            if (row.action == Pause) service->pause_active_run();
+            if (row.action == Resume) service->resume_active_run();
+            advance(row.then);
+        }
+        const RunResult result = service->complete_active_run();
+        EXPECT_NEAR(result.elapsed, c.elapsed, 0.02) << c.name;
+        EXPECT_TRUE(result.community) << c.name;
+        service->leave_active_level();
+    }
+}
+
+TEST_F(CommunityRunTest, BestTimesAreStoredForLibraryLevelsOnly) {
+    // No library entry: improved with its own time, nothing stored.
+    play(complete_level("Loose"));
+    advance(2.0);
+    RunResult loose = service->complete_active_run();
+    EXPECT_TRUE(loose.improved);
+    EXPECT_EQ(loose.best, loose.elapsed);
+    service->leave_active_level();
+
+    play(add_download(1.0));
+    advance(2.0);
+    RunResult slower = service->complete_active_run();
+    EXPECT_FALSE(slower.improved);
+    EXPECT_DOUBLE_EQ(slower.best, 1.0);
+    ASSERT_EQ(service->restart_active_level(), engine::OK);
+    step();
+    service->begin_active_run();
+    advance(0.5);
+    RunResult faster = service->complete_active_run();
+    EXPECT_TRUE(faster.improved);
+    EXPECT_NEAR(service->library_entry(SERVER_ID)->best_time, 0.5, 0.02);
+    // Stored, not only remembered.
+    restart();
+    EXPECT_NEAR(service->library_entry(SERVER_ID)->best_time, 0.5, 0.02);
+}
+
+TEST_F(CommunityRunTest, ASecondCompletionCountsNothing) {
+    sign_in("p1");
+    play(add_download());
+    advance(3.0);
+    service->complete_active_run();
+    ASSERT_FALSE(service->_completed_vote_level_id.empty());
+    const double best = service->library_entry(SERVER_ID)->best_time;
+    const engine::Json state = service->get_world_time_sync_state(SERVER_ID);
+
+    const RunResult again = service->complete_active_run();
+    EXPECT_DOUBLE_EQ(again.elapsed, 0.001);
+    EXPECT_EQ(again.best, -1.0);
+    EXPECT_FALSE(again.improved);
+    EXPECT_TRUE(service->_completed_vote_level_id.empty());
+    EXPECT_EQ(service->library_entry(SERVER_ID)->best_time, best);
+    EXPECT_EQ(service->get_world_time_sync_state(SERVER_ID), state);
+}
+
+TEST_F(CommunityRunTest, RestartingWithdrawsTheVoteOfThePreviousCompletion) {
+    play(add_download());
+    advance(1.0);
+    service->complete_active_run();
+    EXPECT_EQ(service->_completed_vote_level_id, SERVER_ID);
+    service->restart_active_level();
+    EXPECT_TRUE(service->_completed_vote_level_id.empty());
+}
+
+// Who was signed in at the start and at the finish decides whether the time goes online.
+TEST_F(CommunityRunTest, TheRunIdentityDecidesTheWorldTimeHandOff) {
+    struct Case {
+        const char *at_start;  // "" for signed out
+        const char *at_finish;
+        const char *state;
+        const char *stage;
+        bool needs_connection;
+    };
+    const Case cases[] = {
+        {"p1", "p1", "pending", "queued", false},
+        {"", "p1", "pending", "queued", false},  // a sign-in during the run counts for that player
+        {"", "", "local_only", "run_identity", true},
+        {"p1", "", "local_only", "run_identity_changed", true},
+        {"p1", "p2", "local_only", "run_identity_changed", false},
+    };
+    engine::Json level = add_download();
+    for (const Case &c : cases) {
+        const std::string label = std::string(c.at_start) + " -> " + c.at_finish;
+        service->_pending_world_times = engine::Json::object();
+        std::string(c.at_start).empty() ? sign_out() : sign_in(c.at_start);
+        play(level);
+        advance(2.0);
+        std::string(c.at_finish).empty() ? sign_out() : sign_in(c.at_finish);
+        service->complete_active_run();
+        const engine::Json state = service->get_world_time_sync_state(SERVER_ID);
+        EXPECT_EQ(state.value("state", ""), c.state) << label;
+        EXPECT_EQ(state.value("stage", ""), c.stage) << label;
+        if (std::string(c.state) == "local_only") {
+            EXPECT_EQ(state.value("needs_connection", false), c.needs_connection) << label;
+            EXPECT_NEAR(state.value("milliseconds", 0), 2000, 20) << label;
+        }
+        service->leave_active_level();
+    }
+}
+
+TEST_F(CommunityRunTest, EditorTestsRefuseInOrderAndChangeNothing) {
+    engine::Json published = complete_level("Gone", "draft-1-pppppppppppppppppppp");
+    service->_publications["draft-1-pppppppppppppppppppp"] = {{"state", "published"}};
+    published["objects"] = engine::Json::array();  // invalid too: the lock is checked first
+    engine::Json two_starts = complete_level();
+    two_starts["objects"].push_back(two_starts["objects"][0]);
+    two_starts["objects"][2]["object_id"] = "s2";
+    const double infinity = std::numeric_limits<double>::infinity();
+
+    struct Case {
+        const char *name;
+        engine::Json level;
+        engine::Json options;
+        bool busy;
+        engine::Error expected;
+    };
+    const Case cases[] = {
+        {"busy", complete_level(), engine::Json::object(), true, engine::ERR_BUSY},
+        {"return to", complete_level(), {{"return_to", "menu"}}, false,
+         engine::ERR_INVALID_PARAMETER},
+        {"published", published, engine::Json::object(), false, engine::ERR_UNAUTHORIZED},
+        {"two starts", two_starts, engine::Json::object(), false, engine::ERR_INVALID_DATA},
+        {"spawn of two", complete_level(), {{"spawn_position", {1, 2}}}, false,
+         engine::ERR_INVALID_DATA},
+        {"spawn with text", complete_level(), {{"spawn_position", {1, "2", 3}}}, false,
+         engine::ERR_INVALID_DATA},
+        {"spawn not finite", complete_level(), {{"spawn_position", {1, infinity, 3}}}, false,
+         engine::ERR_INVALID_DATA},
+    };
+    for (const Case &c : cases) {
+        transition->busy = c.busy;
+        EXPECT_EQ(service->test_editor_level(c.level, c.options), c.expected) << c.name;
+        EXPECT_FALSE(service->has_active_level()) << c.name;
+        EXPECT_TRUE(transition->requests.empty()) << c.name;
+    }
+    transition->busy = false;
+    transition->answer = engine::ERR_CANT_OPEN;
+    EXPECT_EQ(service->test_editor_level(complete_level()), engine::ERR_CANT_OPEN);
+    EXPECT_FALSE(service->has_active_level());
+}
+
+TEST_F(CommunityRunTest, ASectionTestStartsAtItsSpawnAndKeepsTheMark) {
+    ASSERT_EQ(service->test_editor_level(complete_level(), {{"spawn_position", {1, 2, 3}}}),
+              engine::OK);
+    ASSERT_EQ(transition->requests.size(), 1u);
+    EXPECT_EQ(transition->requests[0].path, Service::RUNTIME_SCENE);
+    EXPECT_EQ(transition->requests[0].title, "EDITOR TEST");
+    EXPECT_EQ(service->active_test_spawn_position(), engine::Vector3(1, 2, 3));
+    EXPECT_TRUE(service->active_returns_to_editor());
+    service->begin_active_run();
+    advance(1.0);
+    const RunResult result = service->complete_active_run();
+    EXPECT_TRUE(result.editor_test);
+    EXPECT_TRUE(result.section_test);
+    EXPECT_FALSE(result.test_passed);
+    EXPECT_FALSE(service->editor_restore_level().value("test_passed", true));
+    EXPECT_TRUE(service->editor_restore_level().empty());
+}
+
+TEST_F(CommunityRunTest, AFullTestFromTheLibrarySavesTheDraftAsPassed) {
+    engine::Json level = complete_level("Tested", "draft-1-tttttttttttttttttttt");
+    ASSERT_TRUE(service->save_draft(level).ok);
+    ASSERT_EQ(service->test_editor_level(level, {{"return_to", "library"}}), engine::OK);
+    EXPECT_FALSE(service->active_returns_to_editor());
+    service->begin_active_run();
+    advance(1.0);
+    const RunResult result = service->complete_active_run();
+    EXPECT_TRUE(result.test_passed);
+    EXPECT_FALSE(result.return_to_editor);
+    EXPECT_TRUE(service->load_draft("draft-1-tttttttttttttttttttt")["test_passed"]);
+    EXPECT_TRUE(service->library_entry("draft-1-tttttttttttttttttttt")->test_passed);
+}
+
+TEST_F(CommunityRunTest, AFailedSaveAfterATestReportsThePreviousMark) {
+    engine::Json level = complete_level("Tested", "draft-1-uuuuuuuuuuuuuuuuuuuu");
+    ASSERT_TRUE(service->save_draft(level).ok);
+    const std::string before = read("Drafts/draft-1-uuuuuuuuuuuuuuuuuuuu.velmora");
+    ASSERT_EQ(service->test_editor_level(level, {{"return_to", "library"}}), engine::OK);
+    service->begin_active_run();
+    advance(1.0);
+    engine::IoFaults::fail_nth(engine::IoFaults::Operation::Rename, 1);
+    const RunResult result = service->complete_active_run();
+    EXPECT_FALSE(result.test_passed);
+    EXPECT_EQ(read("Drafts/draft-1-uuuuuuuuuuuuuuuuuuuu.velmora"), before);
+}
+
+TEST_F(CommunityRunTest, ATestWhosePageNeverArrivesIsNoLongerActive) {
+    ASSERT_EQ(service->test_editor_level(complete_level()), engine::OK);
+    ASSERT_TRUE(service->has_active_level());
+    transition->transition_failed.emit(Service::RUNTIME_SCENE, "The page could not be loaded.");
+    EXPECT_FALSE(service->has_active_level());
+    // The editor still on screen keeps what it restores.
+    EXPECT_FALSE(service->editor_restore_level().empty());
+}
+
+TEST_F(CommunityRunTest, OpeningTheEditor) {
+    service->set_course_hooks({.get_cached_scene = nullptr,
+                               .remove_prepared_scenes = nullptr,
+                               .create_starter = nullptr,
+                               .forget_downloads = nullptr});
+    ASSERT_EQ(service->open_new_editor(), engine::OK);
+    EXPECT_EQ(transition->requests.back().path, Service::EDITOR_SCENE);
+    engine::Json fresh = service->editor_restore_level();
+    EXPECT_TRUE(engine::matches_pattern(fresh.value("level_id", ""), "draft-[0-9]+-[0-9a-f]{20}"));
+
+    EXPECT_EQ(service->open_draft_in_editor("draft-1-missingmissingmissin"), engine::ERR_FILE_NOT_FOUND);
+    engine::Json level = complete_level("Saved", "draft-1-ssssssssssssssssssss");
+    ASSERT_TRUE(service->save_draft(level).ok);
+    ASSERT_EQ(service->open_draft_in_editor("draft-1-ssssssssssssssssssss"), engine::OK);
+    EXPECT_EQ(service->editor_restore_level()["title"], "Saved");
+    service->_publications["draft-1-ssssssssssssssssssss"] = {{"state", "pending"}};
+    EXPECT_EQ(service->open_draft_in_editor("draft-1-ssssssssssssssssssss"), engine::ERR_UNAUTHORIZED);
+}
+
+}  // namespace
+}  // namespace velmora::test
