@@ -17,7 +17,7 @@
 #include "engine/io/unicode.h"
 #include "engine/render/texture.h"
 #include "game/community/creator_identity.h"
-#include "game/core/privacy_gate.h"
+#include "game/core/privacy_settings.h"
 #include "game/core/scene_transition.h"
 #include "game/level/velmora_level_definition.h"
 
@@ -404,8 +404,8 @@ std::string CommunityLevelService::api_base_url() const {
 }
 
 bool CommunityLevelService::_online_access_allowed() const {
-    auto *privacy = services().find<PrivacyGate>("PrivacySettings");
-    return privacy && privacy->can_use_online_services() && !privacy->is_restricted();
+    auto *privacy = services().find<PrivacySettings>("PrivacySettings");
+    return privacy && privacy->can_use_online_services();
 }
 
 std::int64_t CommunityLevelService::_now_msec() const {

@@ -8,19 +8,12 @@
 #include "engine/core/node.h"
 #include "game/community/creator_identity.h"
 #include "engine/io/unicode.h"
-#include "game/core/privacy_gate.h"
+#include "game/core/privacy_settings.h"
 
 namespace velmora::test {
 namespace {
 
 using Service = CommunityLevelService;
-
-class FakePrivacy final : public engine::Node, public PrivacyGate {
-public:
-    bool online = true;
-    bool can_use_online_services() const override { return online; }
-    bool is_restricted() const override { return false; }
-};
 
 class CommunityRunTest : public CommunityTest {
 protected:
@@ -37,7 +30,7 @@ protected:
             return engine::OK;
         });
         CreatorIdentity::set_play_games_provider([this] { return snapshot; });
-        privacy = new FakePrivacy();
+        privacy = new PrivacySettings();
         root()->add_child(privacy);
         tree().services().add("PrivacySettings", privacy);
         tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL,
@@ -89,7 +82,7 @@ protected:
     engine::Error scene_error = engine::OK;
     bool prepared_ok = true;
     std::vector<std::string> loaded;
-    FakePrivacy *privacy = nullptr;
+    PrivacySettings *privacy = nullptr;
 };
 
 TEST_F(CommunityRunTest, StartingRefusesBadLevelsAndMissingScenesAndLeavesNothingActive) {
