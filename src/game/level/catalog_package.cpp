@@ -1,12 +1,63 @@
 #include "game/level/catalog_package.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "engine/io/resources.h"
+
 namespace velmora {
+
+namespace {
+
+std::string_view folder_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string_view name_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool has_extension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && dot > 0;
+}
+
+std::string_view base_name(std::string_view name) {
+    return has_extension(name) ? name.substr(0, name.rfind('.')) : name;
+}
+
+}  // namespace
 
 CatalogPackage CatalogPackage::empty() {
     CatalogPackage package;
     package.list_files = [](const std::string &) { return std::vector<std::string>{}; };
     package.is_packed_scene = [](const std::string &) { return false; };
     package.has_file = [](const std::string &) { return false; };
+    return package;
+}
+
+CatalogPackage CatalogPackage::from_resources() {
+    CatalogPackage package;
+    package.list_files = [](const std::string &folder) {
+        return engine::list_resource_folder(folder);
+    };
+    package.is_packed_scene = [](const std::string &path) {
+        const std::string_view name = name_of(path);
+        if (!has_extension(name)) return engine::resource_exists(path + SCENE_EXTENSION);
+        return name.ends_with(SCENE_EXTENSION) && engine::resource_exists(path);
+    };
+    package.has_file = [](const std::string &path) {
+        if (has_extension(name_of(path))) return engine::resource_exists(path);
+        const std::vector<std::string> files =
+            engine::list_resource_folder(std::string(folder_of(path)));
+        const std::string_view wanted = name_of(path);
+        // The scene of the same name is not the behaviour it carries.
+        return std::any_of(files.begin(), files.end(), [&](const std::string &file) {
+            return base_name(file) == wanted && !std::string_view(file).ends_with(SCENE_EXTENSION);
+        });
+    };
     return package;
 }
 

@@ -1,5 +1,5 @@
 // What the asset catalog asks of the packaged resources: which scenes and files exist and which
-// files a folder holds. The resource layer supplies the real answers at start-up; tests supply
+// files a folder holds. The game reads the packaged resources (`from_resources`); tests supply
 // fixture lists. Paths are packaged resource paths without scheme, as the catalog writes them
 // ("Module/Special/cannon", "Dev/map_start_stop").
 #pragma once
@@ -19,8 +19,15 @@ struct CatalogPackage {
     // material or font, packaged as a file or registered in code.
     std::function<bool(const std::string &path)> has_file;
 
-    // A package that finds nothing, so that an uninstalled source gives an empty catalog.
+    // Packed scenes keep this one extension, so an extension-less scene path names "<path>.scn".
+    static constexpr const char *SCENE_EXTENSION = ".scn";
+
+    // A package that finds nothing.
     static CatalogPackage empty();
+    // The packaged resource tree: a packed scene is a ".scn" file; any other resource is found by
+    // its path, or by its base name when the path has no extension (a behaviour, shader or
+    // material of one packaged file of that name).
+    static CatalogPackage from_resources();
 };
 
 }  // namespace velmora

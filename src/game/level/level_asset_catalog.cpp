@@ -97,10 +97,14 @@ const char *const SHARED_DEPENDENCIES[] = {
     "Module/Special/special_feedback_burst",
 };
 
+// The thread that runs static initialisation is the main thread: it builds the catalog from the
+// packaged resources unless a package is installed later.
+const std::thread::id MAIN_THREAD = std::this_thread::get_id();
+
 struct CatalogState {
     std::shared_mutex mutex;
-    CatalogPackage package = CatalogPackage::empty();
-    std::thread::id builder;  // no thread until a package is installed
+    CatalogPackage package = CatalogPackage::from_resources();
+    std::thread::id builder = MAIN_THREAD;
     std::vector<CatalogEntry> entries;
     std::unordered_map<std::string, std::size_t> index;
 };

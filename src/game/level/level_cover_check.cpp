@@ -3,10 +3,10 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/io/file_system.h"
 #include "engine/io/image.h"
 #include "engine/io/unicode.h"
 #include "game/level/jpeg_marker_walker.h"
-#include "game/level/level_file_access.h"
 #include "game/level/level_value_reader.h"
 #include "game/level/velmora_level_definition.h"
 
@@ -81,22 +81,22 @@ CoverCheckResult LevelCoverCheck::check(const engine::Json &level,
     if (marker.empty()) return failed(NO_COVER);
     if (marker != VelmoraLevelDefinition::geometry_fingerprint(level)) return failed(CHANGED);
 
-    if (thumbnail_path.empty() || !LevelFileAccess::exists(thumbnail_path)) return failed(NO_COVER);
-    std::optional<std::int64_t> length = LevelFileAccess::length(thumbnail_path);
+    if (thumbnail_path.empty() || !engine::file_exists(thumbnail_path)) return failed(NO_COVER);
+    std::optional<std::int64_t> length = engine::file_length(thumbnail_path);
     if (!length || *length <= 0 || *length > VelmoraLevelDefinition::MAX_COVER_BYTES)
         return failed(TOO_LARGE);
-    std::optional<std::string> bytes =
-        LevelFileAccess::read(thumbnail_path, VelmoraLevelDefinition::MAX_COVER_BYTES);
-    if (!bytes || bytes->empty()) return failed(UNREADABLE);
+    engine::FileReadResult read = engine::read_file(
+        thumbnail_path, static_cast<std::size_t>(VelmoraLevelDefinition::MAX_COVER_BYTES));
+    if (read.error != engine::OK || read.bytes.empty()) return failed(UNREADABLE);
 
-    const std::string error = image_error(*bytes);
+    const std::string error = image_error(read.bytes);
     if (!error.empty()) {
         CoverCheckResult result;
         result.add(error);
         return result;
     }
     CoverCheckResult result;
-    result.bytes = std::move(*bytes);
+    result.bytes = std::move(read.bytes);
     return result;
 }
 

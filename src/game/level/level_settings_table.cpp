@@ -1,6 +1,8 @@
 #include "game/level/level_settings_table.h"
 
 #include <iterator>
+#include <string>
+#include <unordered_map>
 
 #include "game/level/level_asset_catalog.h"
 
@@ -150,9 +152,7 @@ void add_floating_text_fields(std::vector<SettingsField> &fields) {
     fields.push_back(std::move(font));
 }
 
-}  // namespace
-
-std::vector<SettingsField> LevelSettingsTable::fields(std::string_view asset_id) {
+std::vector<SettingsField> build_fields(std::string_view asset_id) {
     std::vector<SettingsField> fields;
     for (const LinkRow &row : LINK_ROWS)
         if (asset_id == row.asset) fields.push_back(link_field(row));
@@ -160,6 +160,49 @@ std::vector<SettingsField> LevelSettingsTable::fields(std::string_view asset_id)
         if (row_applies(row.asset, asset_id)) fields.push_back(number_field(row));
     if (asset_id == Catalog::TEXT_ID) add_floating_text_fields(fields);
     return fields;
+}
+
+// Every asset that has settings.
+const char *const SETTINGS_ASSETS[] = {
+    Catalog::CANNON_ID,
+    Catalog::TRAMPOLINE_ID,
+    Catalog::ACCELERATOR_ID,
+    Catalog::FAN_ID,
+    Catalog::TELEPORTER_ID,
+    Catalog::PRESSURE_SWITCH_ID,
+    Catalog::SWITCH_DOOR_ID,
+    Catalog::FRAGILE_TILE_ID,
+    Catalog::PUSHABLE_CUBE_ID,
+    Catalog::DESTRUCTIBLE_BLOCK_ID,
+    Catalog::TILTING_PLATFORM_ID,
+    Catalog::UNFOLDING_BRIDGE_ID,
+    Catalog::PNEUMATIC_INTAKE_ID,
+    Catalog::PNEUMATIC_STRAIGHT_ID,
+    Catalog::PNEUMATIC_ELBOW_45_ID,
+    Catalog::PNEUMATIC_ELBOW_90_ID,
+    Catalog::SIZE_MINIATURE_ID,
+    Catalog::SIZE_GIANT_ID,
+    Catalog::BRAKE_ZONE_ID,
+    Catalog::TEXT_ID,
+};
+
+}  // namespace
+
+std::vector<SettingsField> LevelSettingsTable::fields(std::string_view asset_id) {
+    return shared_fields(asset_id);
+}
+
+const std::vector<SettingsField> &LevelSettingsTable::shared_fields(std::string_view asset_id) {
+    // Built once from the rows above and never changed: every level check and every cleaned
+    // object reads it, and a fresh copy per object would dominate the cost of reading a level.
+    static const std::unordered_map<std::string, std::vector<SettingsField>> table = [] {
+        std::unordered_map<std::string, std::vector<SettingsField>> built;
+        for (const char *asset : SETTINGS_ASSETS) built.emplace(asset, build_fields(asset));
+        return built;
+    }();
+    static const std::vector<SettingsField> none;
+    auto it = table.find(std::string(asset_id));
+    return it == table.end() ? none : it->second;
 }
 
 }  // namespace velmora

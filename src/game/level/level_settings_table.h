@@ -14,6 +14,8 @@ class LevelSettingsTable final {
 public:
     // The asset's fields in table order; empty for assets without settings and unknown ids.
     static std::vector<SettingsField> fields(std::string_view asset_id);
+    // The same fields, read-only and shared, for the level operations that only read them.
+    static const std::vector<SettingsField> &shared_fields(std::string_view asset_id);
 };
 
 }  // namespace velmora

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/io/atomic_write.h"
+#include "engine/io/file_system.h"
 #include "engine/io/sha256.h"
 #include "engine/io/unicode.h"
 #include "game/level/level_asset_catalog.h"
-#include "game/level/level_file_access.h"
 #include "game/level/level_value_reader.h"
 #include "game/level/velmora_level_definition.h"
 
@@ -158,14 +159,15 @@ engine::Json LevelStorage::decode(std::string_view text) {
 }
 
 engine::Error LevelStorage::save_file(const std::string &path, const engine::Json &level) {
-    return LevelFileAccess::write(path, encode(level));
+    // Replaced in one step, so a crash mid-write never leaves half a level behind.
+    return engine::atomic_write(path, encode(level));
 }
 
 engine::Json LevelStorage::load_file(const std::string &path) {
-    if (!LevelFileAccess::exists(path)) return engine::Json::object();
-    std::optional<std::string> text = LevelFileAccess::read(path, MAX_FILE_BYTES);
-    if (!text) return engine::Json::object();
-    return decode(*text);
+    if (!engine::file_exists(path)) return engine::Json::object();
+    engine::FileReadResult read = engine::read_file(path, MAX_FILE_BYTES);
+    if (read.error != engine::OK) return engine::Json::object();
+    return decode(read.bytes);
 }
 
 std::string LevelStorage::geometry_fingerprint(const engine::Json &level) {

@@ -7,6 +7,7 @@
 #include "engine/io/translation_server.h"
 #include "engine/io/unicode.h"
 #include "game/level/level_asset_catalog.h"
+#include "game/level/level_settings_table.h"
 #include "game/level/level_value_reader.h"
 #include "game/level/velmora_level_definition.h"
 
@@ -110,7 +111,7 @@ void check_animation_speed(const engine::Json &object, int index, ValidationResu
 
 void check_settings(const engine::Json &object, const std::string &asset_id, int index,
                     ValidationResult &result) {
-    for (const SettingsField &field : LevelAssetCatalog::settings_fields(asset_id)) {
+    for (const SettingsField &field : LevelSettingsTable::shared_fields(asset_id)) {
         const engine::Json *value = Reader::member(object, field.key);
         if (!Definition::setting_is_valid(value ? *value : field.default_value, field))
             result.add(object_message("Object %d has an invalid special-module setting: %s.", index,

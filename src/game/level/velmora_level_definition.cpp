@@ -12,6 +12,7 @@
 #include "engine/io/utc_date.h"
 #include "game/level/level_asset_catalog.h"
 #include "game/level/level_cover_check.h"
+#include "game/level/level_settings_table.h"
 #include "game/level/level_storage.h"
 #include "game/level/level_validator.h"
 #include "game/level/level_value_reader.h"
@@ -117,7 +118,7 @@ std::vector<std::pair<std::string, engine::Json>> VelmoraLevelDefinition::object
     const engine::Json &object_record) {
     std::vector<std::pair<std::string, engine::Json>> settings;
     const std::string asset_id = Reader::text_form(Reader::member(object_record, "asset_id"));
-    for (const SettingsField &field : LevelAssetCatalog::settings_fields(asset_id)) {
+    for (const SettingsField &field : LevelSettingsTable::shared_fields(asset_id)) {
         const engine::Json *value = Reader::member(object_record, field.key);
         settings.emplace_back(field.key,
                               normalize_setting(value ? *value : field.default_value, field));

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "catalog_fixture.h"
 #include "game/level/velmora_level_definition.h"
+#include "temp_folder.h"
 
 namespace velmora {
 namespace {
@@ -283,6 +285,35 @@ TEST_F(LevelAssetCatalogTest, AnEmptyPackageGivesAnEmptyCatalogThatTriesAgain) {
     EXPECT_TRUE(Catalog::all_entries().empty());
     EXPECT_TRUE(Catalog::all_entries().empty());
     EXPECT_EQ(listings.load(), 2);
+}
+
+// The game's own package reads the packaged resource tree: scenes are ".scn" files, and a
+// behaviour is any other file of the module's name.
+TEST_F(LevelAssetCatalogTest, ThePackagedResourceTreeIsReadThroughTheResourcePaths) {
+    test::TempFolder assets;
+    for (const char *file : {"Dev/map_start_stop.scn", "Dev/checkpoint.scn",
+                             "Module/Special/cannon.scn", "Module/Special/cannon.gd",
+                             "Module/Special/simple_cube.scn", "Module/module_clean_deck.scn",
+                             "Module/arm1.scn", "Module/notes.txt", "Module/Sub/module_hidden.scn"})
+        assets.write(file, "x");
+    const char *previous = std::getenv("VELMORA_ASSETS");
+    const std::string saved = previous ? previous : "";
+    setenv("VELMORA_ASSETS", assets.path("").c_str(), 1);
+    Catalog::install_package(CatalogPackage::from_resources());
+    const std::vector<CatalogEntry> entries = Catalog::all_entries();
+    if (previous)
+        setenv("VELMORA_ASSETS", saved.c_str(), 1);
+    else
+        unsetenv("VELMORA_ASSETS");
+
+    EXPECT_EQ(ids(entries),
+              (std::vector<std::string>{"system:start", "system:finish", "system:checkpoint",
+                                        Catalog::CANNON_ID, Catalog::CUBE_ID, "module:arm1",
+                                        "module:module_clean_deck"}));
+    ASSERT_GE(entries.size(), 5u);
+    EXPECT_EQ(entries[3].runtime_dependencies->front(), "Module/Special/cannon");
+    EXPECT_NE(entries[4].runtime_dependencies->front(), "Module/Special/simple_cube");
+    EXPECT_EQ(entries.back().scene_path, "Module/module_clean_deck.scn");
 }
 
 // A worker must never build the list: it would race the main thread's readers.

@@ -23,6 +23,7 @@ std::string TempFolder::path(std::string_view name) const {
 
 std::string TempFolder::write(std::string_view name, std::string_view bytes) const {
     const std::string file = path(name);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return file;

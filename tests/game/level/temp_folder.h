@@ -16,7 +16,7 @@ public:
     TempFolder &operator=(const TempFolder &) = delete;
 
     std::string path(std::string_view name) const;
-    // Writes `bytes` to the file `name` in the folder and returns its path.
+    // Writes `bytes` to the file `name` (which may name sub-folders) and returns its path.
     std::string write(std::string_view name, std::string_view bytes) const;
 
 private:

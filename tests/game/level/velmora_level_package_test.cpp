@@ -70,8 +70,11 @@ TEST_F(VelmoraLevelPackageTest, EncodingRefusesIncompleteLevelsAndUnfitCovers) {
 
     Json huge = test::complete_level();
     Json text = test::object("t", "module:special_text");
-    text["text_content"] = std::string(500, 'w');
-    for (int i = 0; i < 40000; ++i) {
+    // 500 characters of four UTF-8 bytes each: the limit counts bytes, not characters.
+    std::string wide;
+    for (int i = 0; i < 500; ++i) wide += "\U0001D4B2";
+    text["text_content"] = wide;
+    for (int i = 0; i < 8500; ++i) {
         text["object_id"] = "t" + std::to_string(i);
         huge["objects"].push_back(text);
     }
