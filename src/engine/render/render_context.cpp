@@ -11,7 +11,9 @@ namespace {
 RenderContext *g_current = nullptr;
 }
 
-RenderContext *RenderContext::current() { return g_current; }
+RenderContext *RenderContext::current() {
+    return g_current;
+}
 
 std::unique_ptr<RenderContext> RenderContext::create(const RenderContextOptions &options,
                                                      std::string *error) {
@@ -75,6 +77,7 @@ std::unique_ptr<RenderContext> RenderContext::create(const RenderContextOptions 
     bool clip_control = !ctx->_gles && !options.force_log_depth &&
                         (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
     ctx->_renderer = std::make_unique<Renderer3D>(ctx->_gles, clip_control);
+    ctx->_canvas = std::make_unique<CanvasRenderer>(*ctx->_renderer, ctx->_gles);
     g_current = ctx.get();
     return ctx;
 }
@@ -83,7 +86,9 @@ RenderContext::~RenderContext() {
     if (g_current == this) g_current = nullptr;
     if (_context) {
         SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context));
-        _renderer.reset();  // GL objects go while their context is current
+        // GL objects go while their context is current.
+        _canvas.reset();
+        _renderer.reset();
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
     }
     if (_window) SDL_DestroyWindow(_window);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/render/canvas_renderer.h"
 #include "engine/render/renderer_3d.h"
 
 struct SDL_Window;
@@ -52,6 +53,7 @@ public:
     int drawable_height() const;
     SDL_Window *window() const { return _window; }
     Renderer3D &renderer() { return *_renderer; }
+    CanvasRenderer &canvas() { return *_canvas; }
 
 private:
     RenderContext() = default;
@@ -61,6 +63,7 @@ private:
     bool _video_owned = false;
     std::string _version, _renderer_name;
     std::unique_ptr<Renderer3D> _renderer;
+    std::unique_ptr<CanvasRenderer> _canvas;
 };
 
 }  // namespace engine
