@@ -63,8 +63,11 @@ struct Attempt {
     FILE *file = nullptr;
     int64_t received = 0;  // in the file, offset included
     int64_t unflushed = 0;
-    bool progressed = false;  // something arrived since the loop last looked
+    // When something last arrived, stamped before it is reported, so a clock moved by whoever
+    // watches the progress can never land before the stamp and stretch the time-out.
+    int64_t last_progress = 0;
 
+    std::function<int64_t()> now;
     std::function<bool()> stop_requested;
     std::function<void(int64_t, int64_t)> report;
 
@@ -141,7 +144,7 @@ struct Attempt {
         }
         accepted = true;
         received = offset;
-        progressed = true;
+        last_progress = now();
         report(received, expected);
         return true;
     }
@@ -155,7 +158,7 @@ struct Attempt {
             a->status = 0;
             size_t sp = line.find(' ');
             if (sp != std::string::npos) a->status = std::atoi(line.c_str() + sp + 1);
-            a->progressed = true;
+            a->last_progress = a->now();
             return n;
         }
         if (trim(line).empty()) {
@@ -169,6 +172,13 @@ struct Attempt {
         for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
         a->headers[name] = trim(line.substr(colon + 1));
         return n;
+    }
+
+    // Connected: the request gets a fresh limit of its own.
+    static int on_prereq(void *self, char *, char *, int, int) {
+        auto *a = static_cast<Attempt *>(self);
+        a->last_progress = a->now();
+        return CURL_PREREQFUNC_OK;
     }
 
     static size_t on_body(char *data, size_t size, size_t count, void *self) {
@@ -196,7 +206,7 @@ struct Attempt {
             }
             a->unflushed = 0;
         }
-        a->progressed = true;
+        a->last_progress = a->now();
         a->report(a->received, a->response.expected);
         return n;
     }
@@ -368,6 +378,7 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
     a.validator = validator;
     a.first = first;
     a.resuming = offset > 0;
+    a.now = [this] { return _now(); };
     a.stop_requested = [this] { return stopped(); };
     a.report = [this](int64_t bytes, int64_t total) { _update(bytes, total); };
 
@@ -401,6 +412,8 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
     curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Attempt::on_header);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &a);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Attempt::on_prereq);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, &a);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Attempt::on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &a);
     for (const auto &h : _options.headers)
@@ -414,8 +427,7 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
     curl_multi_add_handle(multi, e);
 
-    int64_t last_progress = _now();
-    bool connected = false;
+    a.last_progress = _now();
     bool done = false;
     CURLcode code = CURLE_OK;
     while (!done) {
@@ -436,19 +448,7 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
             }
         }
         if (done) break;
-        if (!connected) {
-            curl_off_t connect_time = 0;
-            curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connect_time);
-            if (connect_time > 0) {
-                connected = true;
-                last_progress = _now();  // a fresh limit for the request
-            }
-        }
-        if (a.progressed) {
-            a.progressed = false;
-            last_progress = _now();
-        }
-        if (_now() - last_progress > _options.timeout_ms) {
+        if (_now() - a.last_progress > _options.timeout_ms) {
             if (a.file) std::fflush(a.file);
             cleanup();
             result.outcome = Outcome::TimedOut;

@@ -238,7 +238,9 @@ TEST_F(StreamingDownloadTest, RefusedPartialAnswersRestartOnceFromZero) {
         EXPECT_EQ(result.restarted, c.restarted) << c.name;
         EXPECT_FALSE(result.retryable()) << c.name;
         EXPECT_EQ(server.requests().size(), c.restarted ? 2u : 1u) << c.name;
-        if (c.outcome == Outcome::Ok) EXPECT_EQ(read_file(path), file) << c.name;
+        if (c.outcome == Outcome::Ok) {
+            EXPECT_EQ(read_file(path), file) << c.name;
+        }
     }
 }
 
