@@ -9,6 +9,7 @@
 #include "engine/physics/cylinder_shape_3d.h"
 #include "engine/physics/physics_space.h"
 #include "engine/physics/sphere_shape_3d.h"
+#include "engine/render/box_mesh.h"
 
 using namespace engine;
 
@@ -188,4 +189,32 @@ TEST(Shape3D, SeveralShapesOnOneBodyAreEachSeen) {
     auto results = space.intersect_shape(q);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].shape, 1);
+}
+
+TEST(Shape3D, TriangleMeshFromAMeshHoldsABallInsideItsWalls) {
+    // A hollow box mesh, as a tube piece is: the ball inside rolls against its inner faces.
+    BoxMesh box_mesh;
+    box_mesh.set_size({4, 4, 4});
+    Mesh indexed;
+    MeshArrays quad;
+    quad.vertices = {{-1, 5, -1}, {1, 5, -1}, {1, 5, 1}, {-1, 5, 1}};
+    quad.indices = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(indexed.add_surface_from_arrays(PrimitiveType::Triangles, quad));
+    MeshArrays line;
+    line.vertices = {{0, 0, 0}, {0, 9, 0}};
+    ASSERT_TRUE(indexed.add_surface_from_arrays(PrimitiveType::Lines, line));
+    EXPECT_EQ(ConcavePolygonShape3D::from_mesh(indexed)->faces().size(), 6u)
+        << "indexed triangles expanded, lines left out";
+
+    PhysicsSpace space;
+    PhysicsBodyId tube = space.create_body(PhysicsBodyMode::Static);
+    space.body_add_shape(tube, ConcavePolygonShape3D::from_mesh(box_mesh));
+    PhysicsBodyId ball = space.create_body(PhysicsBodyMode::Rigid);
+    space.body_add_shape(ball, std::make_shared<SphereShape3D>(0.5f));
+    space.body_set_linear_velocity(ball, {6, 0, 0});
+    for (int i = 0; i < 120; ++i) space.step();
+    Vector3 p = space.body_get_transform(ball).origin;
+    EXPECT_LT(std::abs(p.x), 1.6f);
+    EXPECT_NEAR(p.y, -1.5f, 0.05f);
+    EXPECT_NEAR(ray_hit_x(space, 1.0f), 2.0f, 1e-3f);
 }
