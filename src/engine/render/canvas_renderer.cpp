@@ -111,6 +111,11 @@ void CanvasRenderer::_draw(const CanvasBatch &batch) {
         texture = _atlas_texture(batch.atlas_page);
         if (!texture) return;
     } else {
+        // A viewport's texture before its first drawn frame has no picture yet: show nothing
+        // rather than the white stand-in of untextured batches.
+        if (batch.texture && !batch.texture->external_gl_texture() &&
+            batch.texture->pixels().empty())
+            return;
         texture = _textures.texture_handle(batch.texture.get());
         if (batch.texture && batch.texture->external_gl_texture()) mode = 2;
     }

@@ -107,10 +107,10 @@ TEST_P(CanvasPass, ViewportTextureShowsUprightAndItsTransparentPartsShowWhatIsBe
     box.material_override = white;
     box.transform = Transform3D::from_origin({0, 1.5f, 0});
     view.get_world()->add_instance(&box);
-    ASSERT_TRUE(view.draw(ctx->renderer(), 0.0));
-
     CanvasCommandList list;
     list.draw_texture_rect(view.get_texture(), Rect2({0, 0}, {64, 64}));
+    expect_rgb(pixel(draw({item(list)}), 32, 32), 0, 0, 255, "nothing before the first frame");
+    ASSERT_TRUE(view.draw(ctx->renderer(), 0.0));
     Image img = draw({item(list)});
     Vector2 top = view.camera.unproject_position({0, 1.5f, 0.5f}, {64, 64});
     expect_rgb(pixel(img, int(top.x), int(top.y)), 255, 255, 255, "the box, where it was drawn");
