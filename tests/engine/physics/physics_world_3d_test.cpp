@@ -273,3 +273,29 @@ TEST_F(PhysicsWorldTest, BodiesLeaveTheirWorldWithTheirNodesAndComeBack) {
     step();
     EXPECT_LT(ball->global_position().y, 0.5f);
 }
+
+TEST_F(PhysicsWorldTest, OthersReadABodysStateAndItsOwnIntegrationCanBeTurnedOff) {
+    auto *floor = add_floor();
+    TestBall *ball = add_ball(root(), {0, 0.5f, 0});
+    TestBall *floating = add_ball(root(), {5, 3, 0});
+    floating->set_use_custom_integrator(true);
+    advance(0.5);
+    // What a block beside the ball reads of it between steps.
+    PhysicsDirectBodyState3D state = ball->get_direct_state();
+    ASSERT_GE(state.get_contact_count(), 1);
+    EXPECT_EQ(state.get_contact_collider(0), floor->get_rid());
+    EXPECT_GT(state.get_contact_local_normal(0).y, 0.99f);
+    EXPECT_NEAR(state.get_mass(), 1.0f, 1e-6f);
+    // Without its own integration only `_integrate_forces` moves the body.
+    EXPECT_EQ(floating->global_position(), Vector3(5, 3, 0));
+    floating->on_integrate = [](PhysicsDirectBodyState3D &s) {
+        s.apply_central_force(Vector3(0, -20, 0) * s.get_mass());
+    };
+    advance(0.25);
+    EXPECT_LT(floating->global_position().y, 2.5f);
+    floating->on_integrate = nullptr;
+    floating->set_use_custom_integrator(false);
+    float vy = floating->linear_velocity().y;
+    advance(0.1);
+    EXPECT_LT(floating->linear_velocity().y, vy - 0.5f) << "gravity again";
+}
