@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/paths.h"
+#include "engine/resource/resource_loader.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int main(int argc, char **argv) {
 
     engine::SystemClock clock;
     engine::SceneTree tree(clock);
+    engine::use_resource_loader_for_scenes(tree);
     // Headless there is no vertical sync to pace the loop, so frames are paced to the physics
     // rate by the clock.
     const auto frame_length =

@@ -1,5 +1,7 @@
 #include "test_tree.h"
 
+#include "engine/resource/resource_loader.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
@@ -31,6 +33,7 @@ TestTree::TestTree() : _user_dir(make_temp_dir()) {
         _logs.push_back({level, line});
     });
     _tree = std::make_unique<engine::SceneTree>(_clock);
+    engine::use_resource_loader_for_scenes(*_tree);
 }
 
 TestTree::~TestTree() {

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/audio/audio_stream.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/image.h"
 #include "engine/io/file_system.h"
 #include "engine/io/paths.h"
+#include "engine/render/texture.h"
 #include "engine/resource/packed_scene.h"
 
 namespace engine {
@@ -42,7 +46,43 @@ Error load_packed_scene(std::string_view bytes, const std::string &path, Resourc
     out = ResourceRef(std::move(scene));
     return OK;
 }
+// Pictures become textures with their pixels on the CPU; the renderer uploads them on first use
+// on the main thread.
+Error load_texture(std::string_view bytes, const std::string &path, ResourceRef &out) {
+    std::optional<Image> image = Image::decode(bytes);
+    if (!image) {
+        log_error("Unable to decode the picture %s", path);
+        return ERR_FILE_CORRUPT;
+    }
+    std::shared_ptr<Texture> texture = Texture::from_image(*image);
+    if (!texture) return ERR_FILE_CORRUPT;
+    out = ResourceRef(std::move(texture));
+    return OK;
+}
+
+Error load_audio(std::string_view bytes, const std::string &path, ResourceRef &out) {
+    std::string problem;
+    std::shared_ptr<AudioStream> stream =
+        AudioStream::load_bytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), path, &problem);
+    if (!stream) {
+        log_error("Unable to decode the sound %s: %s", path, problem);
+        return ERR_FILE_CORRUPT;
+    }
+    stream->set_path(path);
+    out = ResourceRef(std::move(stream));
+    return OK;
+}
 }  // namespace
+
+void use_resource_loader_for_scenes(SceneTree &tree) {
+    tree.set_scene_loader([](const std::string &path, std::unique_ptr<Node> &scene) {
+        Error error = OK;
+        auto packed = ResourceLoader::instance().load_scene(path, CacheMode::REUSE, &error);
+        if (!packed) return error == OK ? FAILED : error;
+        scene.reset(packed->instantiate());
+        return scene ? OK : FAILED;
+    });
+}
 
 struct ResourceLoader::Request {
     std::string path;
@@ -70,6 +110,8 @@ ResourceLoader &ResourceLoader::instance() {
 
 ResourceLoader::ResourceLoader(int workers) {
     _formats["scn"] = load_packed_scene;
+    for (const char *ext : {"png", "jpg", "jpeg", "webp", "svg"}) _formats[ext] = load_texture;
+    for (const char *ext : {"mp3", "wav", "ogg"}) _formats[ext] = load_audio;
     if (workers <= 0) {
         unsigned hardware = std::thread::hardware_concurrency();
         workers = static_cast<int>(std::clamp(hardware / 2, 1u, 4u));
@@ -364,9 +406,12 @@ void ResourceLoader::_run(const std::shared_ptr<Request> &request) {
         _load_uncached(request->path, error, [&](float p) { request->advance(p); });
     {
         std::lock_guard lock(_mutex);
-        if (result && request->cache != CacheMode::IGNORE) _cache_put(request->path, result);
+        if (result && !request->abandoned && request->cache != CacheMode::IGNORE)
+            _cache_put(request->path, result);
         request->error = error;
-        request->result = request->abandoned ? ResourceRef() : std::move(result);
+        if (!request->abandoned) request->result = result;
+        // Dropped before the request counts as done, so an abandoned result is gone by then.
+        result = ResourceRef();
         request->advance(1.0f);
         request->status = error == OK ? ThreadLoadStatus::LOADED : ThreadLoadStatus::FAILED;
         if (request->abandoned) {

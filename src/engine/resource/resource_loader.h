@@ -12,8 +12,9 @@
 // and plain file-system paths are files as they are. A scene built in code and registered under
 // a path ("Menu/loading_overlay") is found by `exists` and `load` like a file.
 //
-// Formats are chosen by the file's extension; packed scenes (".scn") are built in, and areas
-// add theirs with `add_format`. Format loaders run on worker threads: they decode only, and
+// Formats are chosen by the file's extension. Built in: packed scenes (".scn"), pictures as
+// textures (".png", ".jpg", ".jpeg", ".webp", ".svg") and sounds as audio streams (".mp3",
+// ".wav", ".ogg"); areas add theirs with `add_format`. Format loaders run on worker threads: they decode only, and
 // leave GPU work for the main thread's first use.
 #pragma once
 
@@ -37,6 +38,11 @@
 namespace engine {
 
 class PackedScene;
+class SceneTree;
+
+// Makes `tree.change_scene_to_file` and `reload_current_scene` load through the process-wide
+// loader (cached packed scenes and scenes built in code).
+void use_resource_loader_for_scenes(SceneTree &tree);
 
 enum class CacheMode {
     REUSE,    // a cached copy when there is one; the loaded one is cached

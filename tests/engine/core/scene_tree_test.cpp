@@ -170,6 +170,7 @@ TEST(SceneTree, GroupsListMembersInTreeOrder) {
 
 TEST(SceneTree, ChangeSceneReportsBusyNotFoundAndFailure) {
     TestTree t;
+    t.tree().set_scene_loader(nullptr);  // the fixture's loader reads files
     EXPECT_EQ(t.tree().change_scene_to_file("assets://Scene/a.scn"), engine::FAILED);
     t.tree().set_scene_loader([](const std::string &path, std::unique_ptr<Node> &scene) {
         if (path != "assets://Scene/a.scn") return engine::ERR_FILE_NOT_FOUND;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/file_system.h"
+#include "engine/io/image.h"
+#include "engine/render/texture.h"
 #include "engine/resource/packed_scene.h"
 #include "scene_fixture.h"
 #include "support/test_tree.h"
@@ -251,6 +253,36 @@ TEST_F(ResourceLoaderTest, AnAbandonedRequestsResultIsFreed) {
               ThreadLoadStatus::INVALID_RESOURCE);
     EXPECT_EQ(Payload::alive, alive_before);
     EXPECT_FALSE(loader.is_loading_or_loaded("userdata://dropped.gate"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResourceLoaderTest, TheTreeChangesToScenesByPath) {
+    std::string path = save_scene("Menu");
+    ASSERT_EQ(tree().change_scene_to_file(path), OK);
+    step();
+    ASSERT_NE(tree().current_scene(), nullptr);
+    EXPECT_EQ(tree().current_scene()->name(), "Menu");
+    EXPECT_EQ(tree().current_scene()->scene_file_path(), path);
+    EXPECT_EQ(tree().change_scene_to_file("userdata://previews/none.scn"), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(tree().reload_current_scene(), OK);
+    step();
+    EXPECT_EQ(tree().current_scene()->name(), "Menu");
+}
+
+TEST_F(ResourceLoaderTest, PicturesLoadAsTextures) {
+    Image picture(3, 2, 0x41e9ffff);
+    ASSERT_EQ(write_file("userdata://cover.png", picture.encode_png()), OK);
+    auto texture = loader.load("userdata://cover.png").get<Texture>();
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->get_width(), 3);
+    EXPECT_EQ(texture->get_height(), 2);
+    ASSERT_EQ(write_file("userdata://broken.png", "\x89PNG\r\n\x1a\nnot really"), OK);
+    Error error = OK;
+    EXPECT_FALSE(loader.load("userdata://broken.png", CacheMode::REUSE, &error));
+    EXPECT_EQ(error, ERR_FILE_CORRUPT);
 }
 
 }  // namespace
