@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/io/resources.h"
+#include "engine/resource/resource_loader.h"
 
 namespace velmora {
 
@@ -43,12 +44,17 @@ CatalogPackage CatalogPackage::from_resources() {
     package.list_files = [](const std::string &folder) {
         return engine::list_resource_folder(folder);
     };
+    // The loader knows scenes built in code as well as packaged files.
     package.is_packed_scene = [](const std::string &path) {
+        const engine::ResourceLoader &loader = engine::ResourceLoader::instance();
         const std::string_view name = name_of(path);
-        if (!has_extension(name)) return engine::resource_exists(path + SCENE_EXTENSION);
-        return name.ends_with(SCENE_EXTENSION) && engine::resource_exists(path);
+        if (!has_extension(name))
+            return loader.exists(path) || loader.exists(path + SCENE_EXTENSION);
+        return name.ends_with(SCENE_EXTENSION) && loader.exists(path);
     };
     package.has_file = [](const std::string &path) {
+        // Only files count: a scene registered under the same path is the module, not a
+        // behaviour file it depends on.
         if (has_extension(name_of(path))) return engine::resource_exists(path);
         const std::vector<std::string> files =
             engine::list_resource_folder(std::string(folder_of(path)));

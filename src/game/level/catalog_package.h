@@ -24,9 +24,10 @@ struct CatalogPackage {
 
     // A package that finds nothing.
     static CatalogPackage empty();
-    // The packaged resource tree: a packed scene is a ".scn" file; any other resource is found by
-    // its path, or by its base name when the path has no extension (a behaviour, shader or
-    // material of one packaged file of that name).
+    // The packaged resources as the resource loader sees them: a packed scene is a ".scn" file or
+    // a scene built in code and registered under its path; any other resource is found by its
+    // path, or by its base name when the path has no extension (a behaviour, shader or material
+    // of one packaged file of that name). The folder listing holds the packaged files.
     static CatalogPackage from_resources();
 };
 

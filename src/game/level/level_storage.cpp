@@ -22,8 +22,11 @@ using Reader = LevelValueReader;
 std::string bounded_text(const engine::Json *value, std::string_view missing, std::size_t length,
                          bool trim) {
     std::string text = Reader::text_form(value, missing);
-    if (trim) text = engine::trim_text(text);
-    return engine::utf8_cut(text, length);
+    if (!trim) return engine::utf8_cut(text, length);
+    // Trimmed again after the cut: a cut that ends on a blank would otherwise store a text that
+    // the next cleaning shortens, and a course read back from its own file would change its
+    // content id.
+    return engine::trim_text(engine::utf8_cut(engine::trim_text(text), length));
 }
 
 std::int64_t cleaned_lives(const engine::Json *value) {

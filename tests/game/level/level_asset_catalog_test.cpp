@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "catalog_fixture.h"
+#include "engine/core/node.h"
+#include "engine/resource/resource_loader.h"
 #include "game/level/velmora_level_definition.h"
 #include "temp_folder.h"
 
@@ -299,20 +301,26 @@ TEST_F(LevelAssetCatalogTest, ThePackagedResourceTreeIsReadThroughTheResourcePat
     const char *previous = std::getenv("VELMORA_ASSETS");
     const std::string saved = previous ? previous : "";
     setenv("VELMORA_ASSETS", assets.path("").c_str(), 1);
+    // A scene built in code counts like a packaged one.
+    engine::ResourceLoader::instance().register_scene("Module/Special/trampoline",
+                                                      [] { return new engine::Node(); });
     Catalog::install_package(CatalogPackage::from_resources());
     const std::vector<CatalogEntry> entries = Catalog::all_entries();
+    engine::ResourceLoader::instance().unregister_scene("Module/Special/trampoline");
     if (previous)
         setenv("VELMORA_ASSETS", saved.c_str(), 1);
     else
         unsetenv("VELMORA_ASSETS");
 
-    EXPECT_EQ(ids(entries),
-              (std::vector<std::string>{"system:start", "system:finish", "system:checkpoint",
-                                        Catalog::CANNON_ID, Catalog::CUBE_ID, "module:arm1",
-                                        "module:module_clean_deck"}));
-    ASSERT_GE(entries.size(), 5u);
+    EXPECT_EQ(ids(entries), (std::vector<std::string>{"system:start", "system:finish",
+                                                      "system:checkpoint", Catalog::CANNON_ID,
+                                                      Catalog::TRAMPOLINE_ID, Catalog::CUBE_ID,
+                                                      "module:arm1", "module:module_clean_deck"}));
+    ASSERT_GE(entries.size(), 6u);
     EXPECT_EQ(entries[3].runtime_dependencies->front(), "Module/Special/cannon");
-    EXPECT_NE(entries[4].runtime_dependencies->front(), "Module/Special/simple_cube");
+    // Neither a scene of the same name nor a registered scene is a behaviour file.
+    EXPECT_NE(entries[4].runtime_dependencies->front(), "Module/Special/trampoline");
+    EXPECT_NE(entries[5].runtime_dependencies->front(), "Module/Special/simple_cube");
     EXPECT_EQ(entries.back().scene_path, "Module/module_clean_deck.scn");
 }
 

@@ -62,6 +62,9 @@ TEST_F(LevelStorageTest, CleaningForcesEveryCourseWideMemberIntoItsForm) {
         {"level_id", 42, "42"},
         {"title", "  Spaced Title \n", "Spaced Title"},
         {"title", std::string(60, 't'), std::string(48, 't')},
+        // A cut that ends on a blank is trimmed again, so the stored title is stable.
+        {"title", std::string(47, 't') + " x", std::string(47, 't')},
+        {"creator", std::string(31, 'c') + "\t\tc", std::string(31, 'c')},
         {"title", 1.5, "1.5"},
         {"title", Json::array({1, "a"}), "[1,\"a\"]"},
         {"title", false, "false"},
