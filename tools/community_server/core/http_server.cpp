@@ -199,7 +199,7 @@ bool HttpServer::start(const HttpServerOptions &options, std::string &error) {
         error = "Unusable bind address: " + options.bind_address;
         return false;
     }
-    unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
+    unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
     bool tls = !options.tls_certificate.empty() || !options.tls_key.empty();
     if (tls) {
         if (options.tls_certificate.empty() || options.tls_key.empty()) {
