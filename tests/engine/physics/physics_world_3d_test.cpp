@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -298,4 +299,29 @@ TEST_F(PhysicsWorldTest, OthersReadABodysStateAndItsOwnIntegrationCanBeTurnedOff
     float vy = floating->linear_velocity().y;
     advance(0.1);
     EXPECT_LT(floating->linear_velocity().y, vy - 0.5f) << "gravity again";
+}
+
+TEST_F(PhysicsWorldTest, TiltingDeckPushesTheBallWithItsSurfaceSpeed) {
+    auto *deck = add_body<AnimatableBody3D>(root(), box({6, 0.36f, 3}), {}, "TiltingDeck");
+    deck->set_friction(0.65f);
+    TestBall *ball = add_ball(root(), {2, 0.68f, 0});
+    advance(0.25);
+    ASSERT_NEAR(ball->global_position().y, 0.68f, 0.05f);
+    float angle = 0.0f;
+    float surface_speed_up = 0.0f;
+    ball->on_integrate = [&](PhysicsDirectBodyState3D &state) {
+        for (int i = 0; i < state.get_contact_count(); ++i) {
+            surface_speed_up =
+                std::max(surface_speed_up, state.get_contact_collider_velocity_at_position(i).y);
+        }
+    };
+    auto *mover = root()->create_child<PhysicsCallback>("Tilt");
+    mover->fn = [&] {
+        // Lifts the +x end up to 15 degrees over half a second.
+        angle = std::min(angle + deg_to_rad(30.0f) / 60.0f, deg_to_rad(15.0f));
+        deck->set_rotation({0, 0, angle});
+    };
+    advance(1.5);
+    EXPECT_GT(surface_speed_up, 0.5f) << "the rising end moves the ball's contact up";
+    EXPECT_LT(ball->global_position().x, 1.0f) << "the ball rolls down toward -x";
 }
