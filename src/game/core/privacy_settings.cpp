@@ -5,6 +5,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/io/config_file.h"
 #include "engine/io/file_system.h"
+#include "engine/render/canvas_layer.h"
 #include "game/core/config_values.h"
 
 namespace velmora {
@@ -124,10 +125,11 @@ void PrivacySettings::_on_privacy_restart_required() {
         engine::log_error("The privacy panel factory made no privacy panel");
         return;
     }
-    // The layer is a plain holder node that carries its draw order for the canvas; it stays for
-    // the rest of the run so a second request only refreshes the panel on it.
-    auto *layer = create_child<engine::Node>("PrivacyRestartLayer");
-    layer->set_meta("draw_order", RESTART_LAYER_ORDER);
+    // The layer stays for the rest of the run, so a second request only refreshes its panel.
+    auto *layer = new engine::CanvasLayer();
+    layer->set_name("PrivacyRestartLayer");
+    layer->set_layer(RESTART_LAYER_ORDER);
+    add_child(layer);
     _restart_layer = layer;
     layer->add_child(panel_node);
     panel->open(false);

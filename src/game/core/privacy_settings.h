@@ -11,6 +11,10 @@
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
 
+namespace engine {
+class CanvasLayer;
+}
+
 namespace velmora {
 
 class PrivacySettings final : public engine::Node {
@@ -64,7 +68,7 @@ public:
     // The restart flow: refresh an open privacy panel, else show one on the restart layer.
     void _on_privacy_restart_required();
     void set_panel_factory(PanelFactory factory) { _panel_factory = std::move(factory); }
-    engine::Node *restart_layer() const { return _restart_layer.get(); }
+    engine::CanvasLayer *restart_layer() const { return _restart_layer.get(); }
 
     const char *class_name() const override { return "PrivacySettings"; }
 
@@ -80,7 +84,7 @@ private:
     bool _ads_enabled = true;
     bool _loaded = false;
     PanelFactory _panel_factory;
-    engine::WeakRef<engine::Node> _restart_layer;
+    engine::WeakRef<engine::CanvasLayer> _restart_layer;
 };
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 
 #include "engine/io/config_file.h"
 #include "engine/io/io_faults.h"
+#include "engine/render/canvas_layer.h"
 #include "support/test_tree.h"
 
 namespace velmora {
@@ -187,7 +188,7 @@ TEST_F(PrivacySettingsTest, RestartRequestsOpenOnePanelThenRefreshIt) {
     android->privacy_restart_required.emit();
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(privacy->restart_layer(), nullptr);
-    EXPECT_EQ(privacy->restart_layer()->get_meta("draw_order"), engine::Variant(500));
+    EXPECT_EQ(privacy->restart_layer()->layer(), 500);
     EXPECT_EQ(panel->parent(), privacy->restart_layer());
     EXPECT_EQ(panel->opens, 1);
     EXPECT_FALSE(panel->opened_first_launch);
