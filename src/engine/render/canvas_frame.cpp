@@ -36,15 +36,16 @@ struct Walker {
             entry.item = item;
             entry.layer = layer;
             entry.z_index = item->effective_z_index();
-            entry.transform = parent * item->get_transform();
-            Color inherited = modulate * item->modulate();
+            const bool top = item->is_set_as_top_level();
+            entry.transform = (top ? layer_transform : parent) * item->get_transform();
+            Color inherited = (top ? Color(1, 1, 1, 1) : modulate) * item->modulate();
             entry.modulate = inherited * item->self_modulate();
-            entry.clipped = clipped;
-            entry.clip = clip;
+            entry.clipped = top ? false : clipped;
+            entry.clip = top ? Rect2() : clip;
             entry.commands = &item->draw_commands();
             items.push_back(entry);
-            bool child_clipped = clipped;
-            Rect2 child_clip = clip;
+            bool child_clipped = entry.clipped;
+            Rect2 child_clip = entry.clip;
             if (item->clips_children()) {
                 Rect2 own = entry.transform.xform(item->clip_rect());
                 child_clip = clipped ? clip.intersection(own) : own;

@@ -67,16 +67,25 @@ void CanvasItem::set_z_as_relative(bool relative) {
     _z_relative = relative;
 }
 
+void CanvasItem::set_as_top_level(bool top_level) {
+    _top_level = top_level;
+    queue_redraw();
+}
+
 int CanvasItem::effective_z_index() const {
     int z = _z_index;
-    if (_z_relative)
+    if (_z_relative && !_top_level)
         if (const CanvasItem *p = parent_item()) z += p->effective_z_index();
     return z;
 }
 
 Transform2D CanvasItem::get_global_transform() const {
     Transform2D t = get_transform();
-    for (const CanvasItem *p = parent_item(); p; p = p->parent_item()) t = p->get_transform() * t;
+    if (_top_level) return t;
+    for (const CanvasItem *p = parent_item(); p; p = p->parent_item()) {
+        t = p->get_transform() * t;
+        if (p->_top_level) break;
+    }
     return t;
 }
 

@@ -49,6 +49,11 @@ public:
     bool is_z_relative() const { return _z_relative; }
     int effective_z_index() const;
 
+    // A top-level item is placed, clipped and ordered as if it sat directly on its canvas layer
+    // (popups over a clipping list); it still follows its parent's visibility.
+    void set_as_top_level(bool top_level);
+    bool is_set_as_top_level() const { return _top_level; }
+
     // Local transform relative to the parent canvas item (or the layer).
     virtual Transform2D get_transform() const { return Transform2D(); }
     // Up to the canvas layer; the layer's own transform is not included.
@@ -148,6 +153,7 @@ private:
     Color _self_modulate{1, 1, 1, 1};
     int _z_index = 0;
     bool _z_relative = true;
+    bool _top_level = false;
 };
 
 }  // namespace engine

@@ -27,6 +27,7 @@ protected:
     void _notification(int what) override;
     // The visible child controls, in order, that this container places.
     std::vector<Control *> _sortable_children() const;
+    void _child_minimum_size_changed(Control *) override { _child_changed(); }
 
 private:
     friend class Control;

@@ -46,7 +46,7 @@ GuiViewport *Control::gui_viewport() const {
 // ---- placement ----
 
 Rect2 Control::_parent_rect() const {
-    if (Control *p = parent_control()) return p->anchorable_rect();
+    if (Control *p = parent_control(); p && !is_set_as_top_level()) return p->anchorable_rect();
     if (GuiViewport *viewport = gui_viewport()) return viewport->visible_rect();
     return Rect2();
 }
@@ -206,7 +206,8 @@ void Control::set_rect(const Rect2 &rect) {
 
 void Control::set_global_position(const Vector2 &position) {
     Transform2D parent;
-    if (CanvasItem *p = parent_item()) parent = p->get_global_transform();
+    if (CanvasItem *p = parent_item(); p && !is_set_as_top_level())
+        parent = p->get_global_transform();
     set_position(parent.affine_inverse().xform(position));
 }
 
@@ -267,7 +268,7 @@ void Control::update_minimum_size() {
     _reported_min = now;
     minimum_size_changed.emit();
     notification(NOTIFICATION_MINIMUM_SIZE_CHANGED);
-    if (auto *container = dynamic_cast<Container *>(parent_control())) container->_child_changed();
+    if (Control *p = parent_control()) p->_child_minimum_size_changed(this);
     // Grown past the rectangle the anchors give: take the new minimum at once.
     Vector2 min = combined_minimum_size();
     if (_size.x < min.x || _size.y < min.y) _update_rect();

@@ -259,6 +259,10 @@ protected:
     virtual void _gui_input(const InputEvent &) {}
     // The built-in form of the interceptor (see set_gui_input_interceptor).
     virtual bool _intercept_gui_input(const InputEvent &) { return false; }
+    // A child's combined minimum size changed (containers re-sort, panels grow).
+    virtual void _child_minimum_size_changed(Control *) {}
+    // Closed by a press beside it while it is a dismissable modal (menus hide).
+    virtual void _dismiss() {}
     // A control inside this one took the focus (scroll areas bring it into view).
     virtual void _descendant_focused(Control *) {}
     // Theme types searched for items without an explicit type, most specific first.

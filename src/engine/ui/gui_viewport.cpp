@@ -157,16 +157,16 @@ void GuiViewport::_control_exiting(Control *control) {
     remove_modal(control);
 }
 
-void GuiViewport::push_modal(Control *control) {
+void GuiViewport::push_modal(Control *control, bool dismiss_outside) {
     if (!control) return;
     remove_modal(control);
-    _modals.emplace_back(WeakRef<Control>(control), _focus);
+    _modals.push_back(Modal{WeakRef<Control>(control), _focus, dismiss_outside});
 }
 
 void GuiViewport::remove_modal(Control *control) {
     for (size_t i = 0; i < _modals.size(); ++i) {
-        if (_modals[i].first.get() != control) continue;
-        WeakRef<Control> before = _modals[i].second;
+        if (_modals[i].control.get() != control) continue;
+        WeakRef<Control> before = _modals[i].focus_before;
         bool was_top = i + 1 == _modals.size();
         _modals.erase(_modals.begin() + long(i));
         Control *focus = _focus.get();
@@ -183,7 +183,7 @@ void GuiViewport::remove_modal(Control *control) {
 
 Control *GuiViewport::top_modal() const {
     for (auto it = _modals.rbegin(); it != _modals.rend(); ++it)
-        if (Control *c = it->first.get(); c && c->is_visible_in_tree()) return c;
+        if (Control *c = it->control.get(); c && c->is_visible_in_tree()) return c;
     return nullptr;
 }
 
@@ -219,7 +219,10 @@ void gather(Node *node, int layer, std::vector<Candidate> &out, size_t &order) {
 
 // Inside every clipping ancestor too.
 bool visible_at(Control *control, const Vector2 &point) {
-    for (CanvasItem *p = control->parent_item(); p; p = p->parent_item()) {
+    // Up to the first top-level item: what lies above it does not clip it.
+    for (CanvasItem *cur = control; cur && !cur->is_set_as_top_level();) {
+        CanvasItem *p = cur->parent_item();
+        cur = p;
         auto *pc = dynamic_cast<Control *>(p);
         if (!pc || !pc->is_clipping_contents()) continue;
         Vector2 local = pc->get_canvas_transform_with_layer().affine_inverse().xform(point);
@@ -319,6 +322,8 @@ bool GuiViewport::_deliver(Control *control, const InputEvent &event, bool bubbl
         }
         if (_accepted) return true;
         if (!alive) return true;
+        // A top-level control (a popup) is not inside its parent on screen.
+        if (positional && c->is_set_as_top_level()) return false;
         if (positional && !bubble_all && c->mouse_filter() == Control::MouseFilter::Stop)
             return true;
     }
@@ -336,6 +341,15 @@ bool GuiViewport::gui_input_event(const InputEvent &event) {
             if (mb.pressed && !mb.is_wheel()) {
                 if (!target) target = control_at(mb.position);
                 _buttons_down |= mouse_button_bit(mb.button_index);
+                if (modal && (!target || (target != modal && !modal->is_ancestor_of(target)))) {
+                    // Beside the modal: a menu closes, a dialog just swallows the press.
+                    for (auto &m : _modals)
+                        if (m.control.get() == modal && m.dismiss_outside) {
+                            modal->_dismiss();
+                            break;
+                        }
+                    return true;
+                }
                 if (target) {
                     _mouse_capture = WeakRef<Control>(target);
                     if (mb.button_index == MouseButton::Left) {

@@ -57,7 +57,9 @@ public:
 
     // Controls that shut off everything else (dialogs, popups); the last one gets the events.
     // Closing it gives the focus back to the control that had it before.
-    void push_modal(Control *control);
+    // With `dismiss_outside`, a press beside the control closes it (the control's
+    // `_dismiss`) and goes no further, as a menu does.
+    void push_modal(Control *control, bool dismiss_outside = false);
     void remove_modal(Control *control);
     Control *top_modal() const;
 
@@ -104,7 +106,12 @@ private:
     int _buttons_down = 0;
     Vector2 _mouse_position;
     bool _accepted = false;
-    std::vector<std::pair<WeakRef<Control>, WeakRef<Control>>> _modals;  // modal, focus before
+    struct Modal {
+        WeakRef<Control> control;
+        WeakRef<Control> focus_before;
+        bool dismiss_outside = false;
+    };
+    std::vector<Modal> _modals;
     std::vector<WeakRef<Container>> _sort_queue;
     double _hover_time = 0;
     std::string _tooltip_text;
