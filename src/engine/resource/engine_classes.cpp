@@ -1,16 +1,21 @@
 #include "engine/resource/engine_classes.h"
 
+#include "engine/animation/animation_player.h"
 #include "engine/core/node_3d.h"
+#include "engine/physics/animatable_body_3d.h"
 #include "engine/physics/box_shape_3d.h"
 #include "engine/physics/capsule_shape_3d.h"
+#include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/concave_polygon_shape_3d.h"
 #include "engine/physics/convex_polygon_shape_3d.h"
 #include "engine/physics/cylinder_shape_3d.h"
+#include "engine/physics/rigid_body_3d.h"
 #include "engine/physics/sphere_shape_3d.h"
 #include "engine/render/box_mesh.h"
 #include "engine/render/capsule_mesh.h"
 #include "engine/render/cylinder_mesh.h"
 #include "engine/render/disc_mesh.h"
+#include "engine/render/mesh_instance_3d.h"
 #include "engine/render/plane_mesh.h"
 #include "engine/render/sphere_mesh.h"
 #include "engine/render/standard_material.h"
@@ -226,6 +231,29 @@ void register_render_classes(ClassDB &db) {
         .field("uv1_triplanar_sharpness", &StandardMaterial::uv1_triplanar_sharpness, 1.0)
         .field("uv1_world_triplanar", &StandardMaterial::uv1_world_triplanar, false);
 
+    db.register_class<VisualInstance3D, Node3D>("VisualInstance3D")
+        .property("cast_shadow", &VisualInstance3D::get_cast_shadows_setting,
+                  &VisualInstance3D::set_cast_shadows_setting)
+        .property("transparency", &VisualInstance3D::get_transparency,
+                  &VisualInstance3D::set_transparency, 0.0);
+    db.register_class<MeshInstance3D, VisualInstance3D>("MeshInstance3D")
+        .property("mesh", &MeshInstance3D::get_mesh, &MeshInstance3D::set_mesh)
+        .property("material_override", &MeshInstance3D::get_material_override,
+                  &MeshInstance3D::set_material_override)
+        .property(
+            "surface_materials",
+            [](const MeshInstance3D &m) {
+                VariantArray out;
+                for (int i = 0; i < m.get_surface_override_material_count(); ++i)
+                    out.emplace_back(ResourceRef(m.get_surface_override_material(i)));
+                return out;
+            },
+            [](MeshInstance3D &m, const VariantArray &materials) {
+                for (int i = 0; i < static_cast<int>(materials.size()); ++i)
+                    m.set_surface_override_material(i, materials[static_cast<std::size_t>(i)]
+                                                           .as_resource<Material>());
+            });
+
     db.register_class<Texture>("Texture")
         .property("image", [](const Texture &t) { return texture_image(t); },
                   [](Texture &t, const Variant &v) { set_texture_image(t, v); })
@@ -234,6 +262,42 @@ void register_render_classes(ClassDB &db) {
 }
 
 void register_physics_classes(ClassDB &db) {
+    db.register_class<CollisionShape3D, Node3D>("CollisionShape3D")
+        .property("shape", &CollisionShape3D::shape, &CollisionShape3D::set_shape)
+        .property("disabled", &CollisionShape3D::is_disabled, &CollisionShape3D::set_disabled,
+                  false);
+    db.register_class<CollisionObject3D, Node3D>("CollisionObject3D")
+        .property("collision_layer", &CollisionObject3D::collision_layer,
+                  &CollisionObject3D::set_collision_layer, 1)
+        .property("collision_mask", &CollisionObject3D::collision_mask,
+                  &CollisionObject3D::set_collision_mask, 1);
+    db.register_class<PhysicsBody3D, CollisionObject3D>("PhysicsBody3D")
+        .property("friction", &PhysicsBody3D::friction, &PhysicsBody3D::set_friction, 1.0)
+        .property("bounce", &PhysicsBody3D::bounce, &PhysicsBody3D::set_bounce, 0.0);
+    db.register_class<StaticBody3D, PhysicsBody3D>("StaticBody3D");
+    db.register_class<AnimatableBody3D, StaticBody3D>("AnimatableBody3D")
+        .property("sync_to_physics", &AnimatableBody3D::is_sync_to_physics_enabled,
+                  &AnimatableBody3D::set_sync_to_physics, true);
+    db.register_class<RigidBody3D, PhysicsBody3D>("RigidBody3D")
+        .property("mass", &RigidBody3D::mass, &RigidBody3D::set_mass, 1.0)
+        .property("gravity_scale", &RigidBody3D::gravity_scale, &RigidBody3D::set_gravity_scale,
+                  1.0)
+        .property("linear_damp", &RigidBody3D::linear_damp, &RigidBody3D::set_linear_damp)
+        .property("angular_damp", &RigidBody3D::angular_damp, &RigidBody3D::set_angular_damp)
+        .property("freeze", &RigidBody3D::is_freeze_enabled, &RigidBody3D::set_freeze_enabled,
+                  false)
+        .property("freeze_mode", &RigidBody3D::freeze_mode, &RigidBody3D::set_freeze_mode)
+        .property("linear_velocity", &RigidBody3D::linear_velocity,
+                  &RigidBody3D::set_linear_velocity)
+        .property("angular_velocity", &RigidBody3D::angular_velocity,
+                  &RigidBody3D::set_angular_velocity)
+        .property("can_sleep", &RigidBody3D::can_sleep, &RigidBody3D::set_can_sleep, true)
+        .property("continuous_cd", &RigidBody3D::is_using_continuous_collision_detection,
+                  &RigidBody3D::set_use_continuous_collision_detection, false)
+        .property("custom_integrator", &RigidBody3D::is_using_custom_integrator,
+                  &RigidBody3D::set_use_custom_integrator, false)
+        .property("max_contacts_reported", &RigidBody3D::max_contacts_reported,
+                  &RigidBody3D::set_max_contacts_reported, 0);
     db.register_class<Shape3D>("Shape3D");
     db.register_class<SphereShape3D, Shape3D>("SphereShape3D")
         .property("radius", &SphereShape3D::radius, &SphereShape3D::set_radius, 0.5);
@@ -259,6 +323,84 @@ void register_physics_classes(ClassDB &db) {
                 std::vector<Vector3> faces;
                 if (read_vector3s(v, faces)) s.set_faces(std::move(faces));
             });
+}
+
+namespace {
+
+Variant animation_tracks(const Animation &animation) {
+    VariantArray tracks;
+    for (int t = 0; t < animation.track_count(); ++t) {
+        VariantArray keys;
+        for (int k = 0; k < animation.track_get_key_count(t); ++k)
+            keys.emplace_back(VariantArray{animation.track_get_key_time(t, k),
+                                           animation.track_get_key_value(t, k)});
+        VariantDictionary d;
+        d["path"] = animation.track_path(t);
+        d["interpolation"] = static_cast<std::int64_t>(animation.track_get_interpolation_type(t));
+        d["keys"] = std::move(keys);
+        tracks.emplace_back(std::move(d));
+    }
+    return tracks;
+}
+
+void set_animation_tracks(Animation &animation, const Variant &value) {
+    auto *tracks = value.get_if<VariantArray>();
+    if (!tracks) return;
+    while (animation.track_count() > 0) animation.remove_track(animation.track_count() - 1);
+    for (const Variant &item : *tracks) {
+        VariantDictionary d = item.as_dictionary();
+        std::string path = d[Variant("path")].as_string();
+        if (path.empty()) continue;
+        int t = animation.add_track(path);
+        std::int64_t interpolation = d[Variant("interpolation")].as_int(-1);
+        if (interpolation >= 0 && interpolation <= 1)
+            animation.track_set_interpolation_type(
+                t, static_cast<Animation::InterpolationType>(interpolation));
+        for (const Variant &key : d[Variant("keys")].as_array()) {
+            VariantArray pair = key.as_array();
+            if (pair.size() == 2 && pair[0].is<double>())
+                animation.track_insert_key(t, pair[0].as_real(), pair[1]);
+        }
+    }
+}
+
+}  // namespace
+
+void register_animation_classes(ClassDB &db) {
+    db.register_class<Animation>("Animation")
+        .property("length", &Animation::length, &Animation::set_length, 1.0)
+        .property("loop_mode", &Animation::loop_mode, &Animation::set_loop_mode, 0)
+        .property(
+            "tracks", [](const Animation &a) { return animation_tracks(a); },
+            [](Animation &a, const Variant &v) { set_animation_tracks(a, v); });
+    db.register_class<AnimationPlayer, Node>("AnimationPlayer")
+        .property(
+            "animations",
+            [](const AnimationPlayer &p) {
+                VariantDictionary out;
+                for (const std::string &name : p.get_animation_list())
+                    out[Variant(name)] = Variant(ResourceRef(p.get_animation(name)));
+                return out;
+            },
+            [](AnimationPlayer &p, const VariantDictionary &animations) {
+                for (const auto &[name, animation] : animations)
+                    if (auto a = animation.as_resource<Animation>())
+                        p.add_animation(name.as_string(), std::move(a));
+            })
+        .property("autoplay", &AnimationPlayer::autoplay, &AnimationPlayer::set_autoplay, "")
+        .property("speed_scale", &AnimationPlayer::speed_scale, &AnimationPlayer::set_speed_scale,
+                  1.0)
+        .property("active", &AnimationPlayer::is_active, &AnimationPlayer::set_active, true)
+        .property("root_node", &AnimationPlayer::root_node, &AnimationPlayer::set_root_node, "..")
+        .property("process_callback", &AnimationPlayer::process_callback,
+                  &AnimationPlayer::set_process_callback)
+        .method("play",
+                [](AnimationPlayer &p, const VariantArray &args) {
+                    p.play(args.empty() ? std::string() : args[0].as_string());
+                })
+        .method("stop", [](AnimationPlayer &p, const VariantArray &) { p.stop(); })
+        .method("is_playing", [](AnimationPlayer &p, const VariantArray &) { return p.is_playing(); })
+        .signal("animation_finished");
 }
 
 }  // namespace engine

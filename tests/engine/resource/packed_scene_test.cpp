@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/animation/animation_player.h"
 #include "engine/io/file_system.h"
+#include "engine/physics/animatable_body_3d.h"
+#include "engine/physics/box_shape_3d.h"
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/rigid_body_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/sphere_mesh.h"
 #include "engine/resource/resource_loader.h"
 #include "scene_fixture.h"
 #include "support/test_tree.h"
@@ -223,6 +230,54 @@ TEST_F(PackedSceneTest, UnregisteredClassesAndSelfReferencesFailWithAnError) {
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->instantiate(), nullptr);
     EXPECT_TRUE(logged(LogLevel::Error, "instances itself"));
+}
+
+TEST_F(PackedSceneTest, EngineNodeKindsKeepTheirSettings) {
+    auto root = std::make_unique<Node3D>();
+    root->set_name("Piece");
+    auto *deck = root->create_child<AnimatableBody3D>("Deck");
+    deck->set_owner(root.get());
+    deck->set_collision_layer(1 | 4);
+    deck->set_sync_to_physics(false);
+    deck->set_friction(0.4f);
+    auto *shape = deck->create_child<CollisionShape3D>("Shape");
+    shape->set_owner(root.get());
+    shape->set_shape(std::make_shared<BoxShape3D>(Vector3(4, 0.2f, 4)));
+    auto *look = deck->create_child<MeshInstance3D>("Look");
+    look->set_owner(root.get());
+    auto sphere = std::make_shared<SphereMesh>();
+    sphere->set_radius(0.25f);
+    sphere->set_rings(12);
+    look->set_mesh(sphere);
+    look->set_transparency(0.3f);
+    auto *ball = root->create_child<RigidBody3D>("Ball");
+    ball->set_owner(root.get());
+    ball->set_mass(2.5f);
+    ball->set_use_continuous_collision_detection(true);
+    auto *player = root->create_child<AnimationPlayer>("AnimationPlayer");
+    player->set_owner(root.get());
+    auto tilt = std::make_shared<Animation>();
+    tilt->set_length(2.0);
+    int track = tilt->add_track("Deck:rotation");
+    tilt->track_insert_key(track, 0.0, Vector3());
+    tilt->track_insert_key(track, 1.0, Vector3(0.3f, 0, 0));
+    player->add_animation("tilt", tilt);
+    player->set_autoplay("tilt");
+    player->set_speed_scale(1.5);
+
+    std::unique_ptr<Node> copy = round_trip(root.get(), "userdata://piece.scn");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(dump_tree(copy.get()), dump_tree(root.get()));
+    auto *copied_player = copy->get_node<AnimationPlayer>("AnimationPlayer");
+    ASSERT_TRUE(copied_player && copied_player->get_animation("tilt"));
+    EXPECT_EQ(copied_player->get_animation("tilt")->track_get_key_count(0), 2);
+    EXPECT_EQ(copied_player->autoplay(), "tilt");
+    auto *copied_look = copy->get_node<MeshInstance3D>("Deck/Look");
+    ASSERT_TRUE(copied_look);
+    auto copied_sphere = std::dynamic_pointer_cast<SphereMesh>(copied_look->get_mesh());
+    ASSERT_TRUE(copied_sphere);
+    EXPECT_EQ(copied_sphere->get_rings(), 12);
+    EXPECT_EQ(copy->get_node<RigidBody3D>("Ball")->mass(), 2.5f);
 }
 
 }  // namespace
