@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "core/sign_in_code.h"
 #include "engine/io/sha256.h"
 
@@ -203,7 +205,7 @@ TEST_F(ServerTest, ProtectedRequestsCheckTheirSession) {
 
 TEST_F(ServerTest, SessionsAreStoredByTheirDigestOnly) {
     ServerConfig config = test_config(SignInMode::Verified);
-    const std::string path = ::testing::TempDir() + "sessions_digest.db";
+    const std::string path = ::testing::TempDir() + "sessions_digest_" + std::to_string(getpid()) + ".db";
     std::remove(path.c_str());
     config.database_path = path;
     start(config);

@@ -31,7 +31,11 @@ TEST_F(ServerTest, BodyCapsAndNestingLimit) {
              {"not JSON", "/levels/search", "{", 400},
              {"a list", "/levels/search", "[]", 400},
          }) {
-        Reply reply = http_request(url(c.path), "POST", c.body, json);
+        // A body refused on its stated length is never read; the client waits for that answer
+        // before sending it, as large uploads do, so the refusal cannot race the upload.
+        std::vector<std::string> headers = json;
+        if (c.status == 413) headers.push_back("Expect: 100-continue");
+        Reply reply = http_request(url(c.path), "POST", c.body, headers);
         EXPECT_EQ(reply.status, c.status) << c.name;
     }
     // Without a stated length (chunked) the cap still holds.

@@ -54,7 +54,9 @@ Reply http_request(const std::string &url, const std::string &method, const std:
     curl_slist *list = nullptr;
     // No header of curl's own beyond Host: an empty "Accept:" removes its default.
     list = curl_slist_append(list, "Accept:");
-    list = curl_slist_append(list, "Expect:");
+    bool expect_given = false;
+    for (const auto &header : headers) expect_given = expect_given || header.starts_with("Expect:");
+    if (!expect_given) list = curl_slist_append(list, "Expect:");
     for (const auto &header : headers) list = curl_slist_append(list, header.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
