@@ -622,6 +622,7 @@ std::shared_ptr<const Font> Control::get_theme_default_font() const {
         if (auto *control = dynamic_cast<const Control *>(n))
             if (control->_theme && control->_theme->default_font())
                 return control->_theme->default_font();
+    if (auto font = Theme::fallback_font()) return font;
     return Theme::default_theme()->default_font();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/io/paths.h"
 #include "engine/ui/font.h"
+#include "engine/ui/theme.h"
 #include "game/core/language_catalog.h"
 
 namespace velmora {
@@ -179,8 +180,8 @@ void LanguageFonts::install() {
             }
         }
     }
-    // Making the shared font the interface default belongs to the theme of the interface layer;
-    // it reads shared_font() when it builds its default theme.
+    // Every call re-applies the chain as the font of any control whose themes name none.
+    engine::Theme::set_fallback_font(c.shared);
 }
 
 std::shared_ptr<const engine::Font> LanguageFonts::shared_font() {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/control.h"
+#include "engine/ui/theme.h"
+
 #include "engine/ui/font.h"
 #include "game/core/language_catalog.h"
 
@@ -67,6 +70,19 @@ TEST(LanguageFonts, TheChainIsBuiltOnceAndDrawsEveryAutonym) {
     auto mono = LanguageFonts::font("Module/Special/Fonts/robotomono.ttf");
     ASSERT_NE(mono, nullptr);
     EXPECT_NE(mono->face_for(U'\u0E44'), nullptr);
+}
+
+TEST(LanguageFonts, InstallMakesTheChainEveryControlsFont) {
+    LanguageFonts::install();
+    engine::Control control;
+    EXPECT_EQ(control.get_theme_default_font(), LanguageFonts::shared_font());
+    EXPECT_EQ(control.get_theme_font("font", "Label"), LanguageFonts::shared_font());
+    // A theme that names its own font still wins.
+    auto theme = std::make_shared<engine::Theme>();
+    auto own = LanguageFonts::font("Module/Special/Fonts/notoserif.ttf");
+    theme->set_default_font(own);
+    control.set_theme(theme);
+    EXPECT_EQ(control.get_theme_default_font(), own);
 }
 
 }  // namespace
