@@ -37,6 +37,10 @@ TEST_F(ServerTest, BodyCapsAndNestingLimit) {
         if (c.status == 413) headers.push_back("Expect: 100-continue");
         Reply reply = http_request(url(c.path), "POST", c.body, headers);
         EXPECT_EQ(reply.status, c.status) << c.name;
+        if (c.status == 413) {
+            // An oversized publication is refused for good, so the client unlocks its draft.
+            EXPECT_EQ(reply.json().value("publication_rejected", false), c.path == "/levels") << c.name;
+        }
     }
     // Without a stated length (chunked) the cap still holds.
     Reply chunked = http_request(url("/levels/search"), "POST", "{}" + padding,

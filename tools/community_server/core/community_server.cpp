@@ -114,10 +114,15 @@ CommunityServer::CommunityServer(ServerConfig config)
                     return MAX_PUBLICATION_BODY;
                 return MAX_JSON_BODY;
             },
-            [this](const HttpRequest &request, int status) {
+            [this](const HttpRequest &request) {
                 if (_context.config.log_requests)
-                    engine::log_info("%s %s -> %d (refused unread)", request.method, request.path,
-                                     status);
+                    engine::log_info("%s %s -> 413 (refused unread)", request.method, request.path);
+                // Every resend of an oversized publication meets the same refusal.
+                if (request.method == "POST" && request.path == "/levels")
+                    return json_response(413, {{"error", "The level is too large to publish."},
+                                               {"error_code", "too_large"},
+                                               {"publication_rejected", true}});
+                return error_response(413, "The request is too large.", "too_large");
             }) {
     _context.config = std::move(config);
     _context.random_bytes = [](std::size_t count) { return engine::secure_random_bytes(count); };

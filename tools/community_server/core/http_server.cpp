@@ -132,9 +132,7 @@ MHD_Result HttpServerAccess::on_request(void *cls, MHD_Connection *connection, c
                 length > request_state->limit) {
                 // Refused before a byte of the body is read; the connection closes afterwards.
                 request_state->too_large = true;
-                if (server->_refused) server->_refused(request, 413);
-                return queue(connection,
-                             error_response(413, "The request is too large.", "too_large"));
+                return queue(connection, server->_too_large(request));
             }
         }
         return MHD_YES;
@@ -153,10 +151,7 @@ MHD_Result HttpServerAccess::on_request(void *cls, MHD_Connection *connection, c
         *upload_data_size = 0;
         return MHD_YES;
     }
-    if (request_state->too_large) {
-        if (server->_refused) server->_refused(request_state->request, 413);
-        return queue(connection, error_response(413, "The request is too large.", "too_large"));
-    }
+    if (request_state->too_large) return queue(connection, server->_too_large(request_state->request));
     HttpResponse reply = server->_handler(request_state->request);
     if (reply.hang) {
         reply.hang = false;
@@ -181,10 +176,10 @@ void HttpServerAccess::on_completed(void *cls, MHD_Connection *, void **state,
     *state = nullptr;
 }
 
-HttpServer::HttpServer(Handler handler, BodyLimit body_limit, RefusalObserver refused)
+HttpServer::HttpServer(Handler handler, BodyLimit body_limit, TooLarge too_large)
     : _handler(std::move(handler)),
       _body_limit(std::move(body_limit)),
-      _refused(std::move(refused)) {}
+      _too_large(std::move(too_large)) {}
 
 HttpServer::~HttpServer() {
     stop();

@@ -34,10 +34,11 @@ public:
     // The largest body accepted for a method and path; a longer one is answered 413 unread.
     using BodyLimit =
         std::function<std::size_t(const std::string &method, const std::string &path)>;
-    // Called for a request refused before the handler ran (413), so it can be logged.
-    using RefusalObserver = std::function<void(const HttpRequest &, int status)>;
+    // The reply for a request whose body passes its limit (a 413); it is sent without reading
+    // the body. The request holds its method, path and headers only.
+    using TooLarge = std::function<HttpResponse(const HttpRequest &)>;
 
-    HttpServer(Handler handler, BodyLimit body_limit, RefusalObserver refused = {});
+    HttpServer(Handler handler, BodyLimit body_limit, TooLarge too_large);
     ~HttpServer();
     HttpServer(const HttpServer &) = delete;
     HttpServer &operator=(const HttpServer &) = delete;
@@ -61,7 +62,7 @@ private:
 
     Handler _handler;
     BodyLimit _body_limit;
-    RefusalObserver _refused;
+    TooLarge _too_large;
     MHD_Daemon *_daemon = nullptr;
     std::uint16_t _port = 0;
     mutable std::mutex _held_mutex;
