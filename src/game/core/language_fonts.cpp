@@ -50,11 +50,11 @@ const std::vector<LanguageFonts::Source> &source_table() {
         {"Localization/Fonts/CJK.otf", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2},
         {"Module/Special/Fonts/notoserif.ttf",
          "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf", 0},
+        // Debian's Roboto package carries no Roboto Mono; Noto Sans Mono takes its place.
         {"Module/Special/Fonts/robotomono.ttf",
          "/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf", 0},
-        // Debian has no Orbitron; the display face stays a sans face of the same family.
-        {"Module/Special/Fonts/orbitron.ttf", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
-         0},
+        // Debian has no Orbitron; Play is the square display face closest to it.
+        {"Module/Special/Fonts/orbitron.ttf", "/usr/share/fonts/truetype/play/Play-Regular.ttf", 0},
     };
     return table;
 }
