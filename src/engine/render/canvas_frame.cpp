@@ -71,4 +71,12 @@ std::vector<CanvasFrame::Item> CanvasFrame::collect(Node *root) {
     return walker.items;
 }
 
+std::vector<CanvasRenderer::Item> CanvasFrame::render_items(const std::vector<Item> &items) {
+    std::vector<CanvasRenderer::Item> out;
+    out.reserve(items.size());
+    for (const Item &item : items)
+        out.push_back({item.commands, item.transform, item.modulate, item.clipped, item.clip});
+    return out;
+}
+
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/canvas_item.h"
+#include "engine/render/canvas_renderer.h"
 
 namespace engine {
 
@@ -26,6 +27,8 @@ public:
     // Walks everything under `root` (a viewport or the tree's root, not an item itself); hidden
     // items and hidden layers are left out with their children.
     static std::vector<Item> collect(Node *root);
+    // The same items as the GL canvas pass takes them.
+    static std::vector<CanvasRenderer::Item> render_items(const std::vector<Item> &items);
 };
 
 }  // namespace engine
