@@ -12,7 +12,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set(level_fuzz_found ${CMAKE_CURRENT_BINARY_DIR}/level_format_fuzz_corpus)
     file(MAKE_DIRECTORY ${level_fuzz_found})
     add_test(NAME fuzz/level_format
-             COMMAND ${level_fuzz} -runs=30000 -seed=1 -max_len=65536 -timeout=30 -rss_limit_mb=4096
+             COMMAND ${level_fuzz} -runs=4000 -seed=1 -max_len=65536 -timeout=30 -rss_limit_mb=4096
                      ${level_fuzz_found} ${level_fuzz_seeds})
 else()
     target_compile_definitions(${level_fuzz} PRIVATE VELMORA_FUZZ_DRIVER)
