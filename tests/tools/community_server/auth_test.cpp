@@ -205,7 +205,8 @@ TEST_F(ServerTest, ProtectedRequestsCheckTheirSession) {
 
 TEST_F(ServerTest, SessionsAreStoredByTheirDigestOnly) {
     ServerConfig config = test_config(SignInMode::Verified);
-    const std::string path = ::testing::TempDir() + "sessions_digest_" + std::to_string(getpid()) + ".db";
+    const std::string path =
+        ::testing::TempDir() + "sessions_digest_" + std::to_string(getpid()) + ".db";
     std::remove(path.c_str());
     config.database_path = path;
     start(config);

@@ -39,7 +39,8 @@ TEST_F(ServerTest, BodyCapsAndNestingLimit) {
         EXPECT_EQ(reply.status, c.status) << c.name;
         if (c.status == 413) {
             // An oversized publication is refused for good, so the client unlocks its draft.
-            EXPECT_EQ(reply.json().value("publication_rejected", false), c.path == "/levels") << c.name;
+            EXPECT_EQ(reply.json().value("publication_rejected", false), c.path == "/levels")
+                << c.name;
         }
     }
     // Without a stated length (chunked) the cap still holds.
