@@ -99,6 +99,13 @@ bool parse_default(Shader::UniformType type, std::string text, ShaderValue &out)
 
 }  // namespace
 
+bool Shader::set_code(const std::string &code, std::string *error) {
+    std::shared_ptr<Shader> parsed = from_code(code, error);
+    if (!parsed) return false;
+    *this = std::move(*parsed);  // with the new shader's resource id
+    return true;
+}
+
 std::shared_ptr<Shader> Shader::from_code(const std::string &code, std::string *error) {
     auto fail = [&](const std::string &why) -> std::shared_ptr<Shader> {
         if (error) *error = why;

@@ -40,6 +40,10 @@ public:
     // happens later, on first draw; a compile failure is logged and the surface drawn magenta.
     static std::shared_ptr<Shader> from_code(const std::string &code, std::string *error = nullptr);
 
+    // Replaces the source (as from_code parses it); false, changing nothing, when it cannot be
+    // used. The shader then counts as a new one, so programs built from the old source go.
+    bool set_code(const std::string &code, std::string *error = nullptr);
+
     const std::string &code() const { return _code; }
     // The source as GLSL: render_mode removed and uniform defaults stripped, since GLSL ES
     // allows no initialisers.
