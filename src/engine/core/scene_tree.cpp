@@ -488,6 +488,10 @@ void SceneTree::_input_stage(ListKind kind, const InputEvent &event) {
 }
 
 void SceneTree::dispatch_input(const InputEvent &event) {
+    if (!_input_hooks.empty()) {
+        auto snapshot = _input_hooks;
+        for (auto &hook : snapshot) hook.fn(event);
+    }
     _input_handled = false;
     _input_stage(LIST_INPUT, event);
     if (!_input_handled && _gui_stage) _gui_stage(event);
@@ -522,7 +526,12 @@ SceneTree::HookId SceneTree::add_draw_hook(std::function<void()> hook) {
     _draw_hooks.push_back({_next_hook_id, std::move(hook)});
     return _next_hook_id++;
 }
+SceneTree::HookId SceneTree::add_input_hook(std::function<void(const InputEvent &)> hook) {
+    _input_hooks.push_back({_next_hook_id, std::move(hook)});
+    return _next_hook_id++;
+}
 void SceneTree::remove_hook(HookId id) {
+    remove_hook_from(_input_hooks, id);
     remove_hook_from(_frame_start_hooks, id);
     remove_hook_from(_physics_events_hooks, id);
     remove_hook_from(_physics_step_hooks, id);

@@ -191,6 +191,9 @@ public:
     HookId add_process_hook(std::function<void(double delta)> hook);
     // Draw phase: draw (or record) every viewport.
     HookId add_draw_hook(std::function<void()> hook);
+    // Each input event as it is dispatched, before the first stage: input state (held keys,
+    // action strengths) follows the events in dispatch order.
+    HookId add_input_hook(std::function<void(const InputEvent &)> hook);
     void remove_hook(HookId id);
 
     // ---- notifications ----
@@ -284,6 +287,7 @@ private:
     std::vector<Hook<std::function<void(double)>>> _physics_step_hooks;
     std::vector<Hook<std::function<void(double)>>> _process_hooks;
     std::vector<Hook<std::function<void()>>> _draw_hooks;
+    std::vector<Hook<std::function<void(const InputEvent &)>>> _input_hooks;
 };
 
 class SceneTree::FrameAwaiter {
