@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/node_3d.h"
+#include "engine/resource/class_db.h"
 
 namespace engine {
 
@@ -214,7 +215,7 @@ bool AnimationPlayer::_set_property(Node &node, const std::string &property,
             return true;
         }
     }
-    return _setter && _setter(node, property, value);
+    return ClassDB::instance().set(node, property, value);
 }
 
 }  // namespace engine

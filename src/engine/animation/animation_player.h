@@ -4,11 +4,9 @@
 // node's property.
 //
 // The 3D properties `position`, `rotation` (Euler, radians), `scale`, `transform` and `visible`
-// are written directly; any other property goes to the property setter, which answers whether
-// it took the value.
+// are written directly; any other property is set by name through the class registry.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,8 +22,6 @@ namespace engine {
 class AnimationPlayer : public Node {
 public:
     enum class ProcessCallback { ANIMATION_PROCESS_PHYSICS, ANIMATION_PROCESS_IDLE };
-    using PropertySetter =
-        std::function<bool(Node &node, const std::string &property, const Variant &value)>;
 
     // A non-looping animation reached its end (or its start, played backwards).
     Signal<std::string> animation_finished;
@@ -72,7 +68,6 @@ public:
     const std::string &root_node() const { return _root_node; }
     void set_process_callback(ProcessCallback callback);
     ProcessCallback process_callback() const { return _process_callback; }
-    void set_property_setter(PropertySetter setter) { _setter = std::move(setter); }
 
     const char *class_name() const override { return "AnimationPlayer"; }
 
@@ -100,7 +95,6 @@ private:
     bool _playing = false;
     bool _active = true;
     ProcessCallback _process_callback = ProcessCallback::ANIMATION_PROCESS_IDLE;
-    PropertySetter _setter;
     // Tracks already reported as not applicable, so the log names each once.
     std::set<std::string> _reported;
 };

@@ -3,6 +3,7 @@
 #include "engine/animation/animation_player.h"
 #include "engine/core/node_3d.h"
 #include "engine/physics/animatable_body_3d.h"
+#include "engine/physics/area_3d.h"
 #include "engine/physics/box_shape_3d.h"
 #include "engine/physics/capsule_shape_3d.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -298,6 +299,13 @@ void register_physics_classes(ClassDB &db) {
                   &RigidBody3D::set_use_custom_integrator, false)
         .property("max_contacts_reported", &RigidBody3D::max_contacts_reported,
                   &RigidBody3D::set_max_contacts_reported, 0);
+    db.register_class<Area3D, CollisionObject3D>("Area3D")
+        .property("monitoring", &Area3D::is_monitoring, &Area3D::set_monitoring, true)
+        .property("monitorable", &Area3D::is_monitorable, &Area3D::set_monitorable, true)
+        .signal("body_entered")
+        .signal("body_exited")
+        .signal("area_entered")
+        .signal("area_exited");
     db.register_class<Shape3D>("Shape3D");
     db.register_class<SphereShape3D, Shape3D>("SphereShape3D")
         .property("radius", &SphereShape3D::radius, &SphereShape3D::set_radius, 0.5);

@@ -9,11 +9,22 @@
 #include "engine/core/node_3d.h"
 #include "engine/physics/animatable_body_3d.h"
 #include "engine/physics/physics_world_3d.h"
+#include "engine/resource/class_db.h"
 #include "support/test_tree.h"
 
 using namespace engine;
 
 namespace {
+
+class GlowLamp : public Node3D {
+public:
+    double emission_energy() const { return _energy; }
+    void set_emission_energy(double energy) { _energy = energy; }
+    const char *class_name() const override { return "GlowLamp"; }
+
+private:
+    double _energy = 0.0;
+};
 
 // A piece with a moving part "Gate" and a player beside it, as a packaged piece is laid out.
 class AnimationPlayerTest : public velmora::test::TreeTest {
@@ -101,27 +112,29 @@ TEST_F(AnimationPlayerTest, SpeedScaleActiveSwitchAndStop) {
     EXPECT_NEAR(height(), 1.0f, 1e-3f);
 }
 
-TEST_F(AnimationPlayerTest, OtherPropertiesGoThroughTheSetterAndMissingOnesAreReportedOnce) {
+TEST_F(AnimationPlayerTest, OtherPropertiesAreSetByNameAndMissingOnesAreReportedOnce) {
+    // A lamp class of the game, known to the class registry by its property.
+    auto *lamp = piece->create_child<GlowLamp>("Lamp");
+    ClassDB::instance()
+        .register_class<GlowLamp, Node3D>("GlowLamp")
+        .property("emission_energy", &GlowLamp::emission_energy, &GlowLamp::set_emission_energy,
+                  0.0);
     auto glow = std::make_shared<Animation>();
-    int energy = glow->add_track("Gate:emission_energy");
+    int energy = glow->add_track("Lamp:emission_energy");
     glow->track_insert_key(energy, 0.0, 0.0);
     glow->track_insert_key(energy, 1.0, 1.0);
-    glow->add_track("Missing:position");
-    glow->track_insert_key(1, 0.0, Vector3());
+    int missing = glow->add_track("Missing:position");
+    glow->track_insert_key(missing, 0.0, Vector3());
+    int unknown = glow->add_track("Lamp:brightness");
+    glow->track_insert_key(unknown, 0.0, 1.0);
     player->add_animation("glow", glow);
-    std::vector<double> written;
-    player->set_property_setter([&](Node &node, const std::string &property, const Variant &v) {
-        if (&node != gate || property != "emission_energy") return false;
-        written.push_back(v.as_real());
-        return true;
-    });
     enter();
     player->play("glow");
     advance(0.5);
-    ASSERT_FALSE(written.empty());
-    EXPECT_NEAR(written.back(), 0.5, 1e-6);
-    EXPECT_EQ(logs().size(), 1u);
+    EXPECT_NEAR(lamp->emission_energy(), 0.5, 1e-6);
+    EXPECT_EQ(logs().size(), 2u);
     EXPECT_TRUE(logged(LogLevel::Warning, "Missing:position"));
+    EXPECT_TRUE(logged(LogLevel::Warning, "Lamp:brightness"));
 
     player->play("unknown");
     EXPECT_TRUE(logged(LogLevel::Error, "unknown"));
