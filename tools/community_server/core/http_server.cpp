@@ -151,7 +151,8 @@ MHD_Result HttpServerAccess::on_request(void *cls, MHD_Connection *connection, c
         *upload_data_size = 0;
         return MHD_YES;
     }
-    if (request_state->too_large) return queue(connection, server->_too_large(request_state->request));
+    if (request_state->too_large)
+        return queue(connection, server->_too_large(request_state->request));
     HttpResponse reply = server->_handler(request_state->request);
     if (reply.hang) {
         reply.hang = false;

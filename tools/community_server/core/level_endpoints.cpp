@@ -69,9 +69,9 @@ HttpResponse LevelEndpoints::search(const HttpRequest &request) {
         return error_response(400, "The search request is invalid.", "invalid_request");
     *page = std::clamp<std::int64_t>(*page, 1, 1000000);
     *page_size = std::clamp<std::int64_t>(*page_size, 1, 60);
-    std::string sort = query.value("sort", engine::Json("votes")).is_string()
-                           ? query.value("sort", std::string("votes"))
-                           : std::string("votes");
+    // Another sort key, or none, is answered as "votes".
+    const std::string *sort_key = text_member(query, "sort");
+    const std::string sort = sort_key ? *sort_key : "votes";
     // Every order ends with the id, so pages neither repeat nor skip while nothing changes.
     const char *order = "votes DESC, created_at DESC, id ASC";
     if (sort == "newest")
@@ -151,8 +151,6 @@ HttpResponse LevelEndpoints::download(const HttpRequest &request, const std::str
     if (*start >= total || range_fault == RangeFault::Always416) {
         response.status = 416;
         response.set_header("Content-Range", "bytes */" + std::to_string(total));
-        response.set_header("Content-Type", "application/json");
-        response.body.clear();
         return response;
     }
     std::uint64_t first = *start;
