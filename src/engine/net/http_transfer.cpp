@@ -2,8 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <sys/select.h>
+
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <set>
 
 #include "engine/net/curl_global.h"
 #include "engine/net/url.h"
@@ -19,6 +23,10 @@ std::string trim(std::string s) {
     while (i < s.size() && space(s[i])) ++i;
     return s.substr(i);
 }
+
+// The transfers with a live connection, for wait_any_io().
+std::mutex live_mutex;
+std::set<HttpTransfer *> live_transfers;
 
 }  // namespace
 
@@ -70,7 +78,10 @@ struct HttpTransfer::State {
 };
 
 HttpTransfer::HttpTransfer() = default;
-HttpTransfer::~HttpTransfer() = default;
+HttpTransfer::~HttpTransfer() {
+    std::lock_guard lock(live_mutex);
+    live_transfers.erase(this);
+}
 
 const char *HttpTransfer::outcome_name(Outcome outcome) {
     switch (outcome) {
@@ -102,6 +113,10 @@ void HttpTransfer::_finish(Outcome outcome, std::string error) {
     if (_state) {
         _result.headers = std::move(_state->reply_headers);
         _result.body = std::move(_state->body);
+    }
+    {
+        std::lock_guard lock(live_mutex);
+        live_transfers.erase(this);
     }
     _state.reset();
 }
@@ -168,6 +183,10 @@ bool HttpTransfer::start(const Request &request) {
         _finish(Outcome::CantStart, "curl multi");
         return false;
     }
+    {
+        std::lock_guard lock(live_mutex);
+        live_transfers.insert(this);
+    }
     _timeout = request.timeout_seconds;
     return true;
 }
@@ -209,6 +228,33 @@ bool HttpTransfer::poll(double elapsed_seconds) {
 
 void HttpTransfer::wait_io(int max_ms) {
     if (_state) curl_multi_poll(_state->multi, nullptr, 0, max_ms, nullptr);
+}
+
+bool HttpTransfer::wait_any_io(int max_ms) {
+    fd_set read_set, write_set, error_set;
+    FD_ZERO(&read_set);
+    FD_ZERO(&write_set);
+    FD_ZERO(&error_set);
+    int max_fd = -1;
+    long wait_ms = max_ms;
+    {
+        std::lock_guard lock(live_mutex);
+        if (live_transfers.empty()) return false;
+        for (HttpTransfer *transfer : live_transfers) {
+            if (!transfer->_state) continue;
+            int fd = -1;
+            curl_multi_fdset(transfer->_state->multi, &read_set, &write_set, &error_set, &fd);
+            max_fd = std::max(max_fd, fd);
+            long timeout = -1;
+            curl_multi_timeout(transfer->_state->multi, &timeout);
+            if (timeout >= 0) wait_ms = std::min(wait_ms, timeout);
+        }
+    }
+    // Without sockets yet (a connection being set up) curl asks to be called again shortly.
+    if (max_fd < 0) wait_ms = std::min<long>(wait_ms, 5);
+    timeval timeout{wait_ms / 1000, (wait_ms % 1000) * 1000};
+    select(max_fd + 1, &read_set, &write_set, &error_set, &timeout);
+    return true;
 }
 
 void HttpTransfer::cancel() {

@@ -62,6 +62,9 @@ public:
     // Blocks until the connection has something to do or `max_ms` pass. For tools and tests
     // that drive a transfer outside a frame loop; the game never calls it.
     void wait_io(int max_ms);
+    // The same for every transfer of the process that is still under way: blocks until one of
+    // their connections has something to do or `max_ms` pass. False when none is under way.
+    static bool wait_any_io(int max_ms);
 
     bool done() const { return _result.outcome != Outcome::Pending; }
     const Result &result() const { return _result; }

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/timer.h"
 #include "engine/io/atomic_file_group.h"
 #include "engine/io/atomic_write.h"
 #include "engine/io/file_system.h"
@@ -94,15 +95,29 @@ void CommunityLevelService::_enter_tree() {
     _load_reports();
     _load_pending_world_times();
     _installation_id = _load_or_create_installation_id();
-    // The transition service is created before this one; its failures end an editor test that
-    // never arrived.
+    if (!_world_time_timer) {
+        _world_time_timer = new engine::Timer();
+        _world_time_timer->set_name("WorldTimeRetryTimer");
+        _world_time_timer->set_wait_time(WORLD_TIME_RETRY_SECONDS);
+        _world_time_timer->set_process_mode(engine::Node::ProcessMode::ALWAYS);
+        _world_time_timer->timeout.connect(this, [this] { _retry_pending_world_times(); });
+        add_child(_world_time_timer);
+        _world_time_timer->start();
+    }
+    // The services created before this one (scene changes, privacy, the platform bridge) are
+    // reached at the end of the frame, when every start-up service is registered.
     call_deferred([this] {
-        if (_transition_connected || !is_inside_tree()) return;
-        if (auto *transition = services().find<SceneTransition>(SceneTransition::SERVICE_NAME)) {
-            transition->transition_failed.connect(this,
-                                                  &CommunityLevelService::_on_transition_failed);
-            _transition_connected = true;
+        if (!is_inside_tree()) return;
+        if (!_transition_connected) {
+            if (auto *transition =
+                    services().find<SceneTransition>(SceneTransition::SERVICE_NAME)) {
+                transition->transition_failed.connect(
+                    this, &CommunityLevelService::_on_transition_failed);
+                _transition_connected = true;
+            }
         }
+        _connect_auth_invalidation();
+        _retry_pending_world_times();
     });
 }
 

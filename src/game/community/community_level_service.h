@@ -16,9 +16,11 @@
 #include "engine/core/error.h"
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
+#include "engine/core/task.h"
 #include "engine/io/image.h"
 #include "engine/io/json.h"
 #include "engine/math/vector3.h"
+#include "engine/net/http_transfer.h"
 #include "game/community/community_result.h"
 #include "game/community/library_entry.h"
 #include "game/core/community_run_service.h"
@@ -27,9 +29,13 @@
 namespace engine {
 class PackedScene;
 class Texture;
+class Timer;
 }  // namespace engine
 
 namespace velmora {
+
+struct PlayGamesIdentity;
+struct ServerAuthResult;
 
 class CommunityLevelService : public engine::Node, public CommunityRunService {
 public:
@@ -150,12 +156,122 @@ public:
     engine::Json editor_view_state = engine::Json::object();
 
     // ---- online context ----
+    static constexpr double REQUEST_TIMEOUT_SECONDS = 20.0;
+    static constexpr double WORLD_TIME_RETRY_SECONDS = 30.0;
+    static constexpr double IDENTITY_WAIT_SECONDS = 125.0;
+    static constexpr std::int64_t MAX_JSON_REPLY_BYTES = 16 * 1024 * 1024;
+    static constexpr std::int64_t MAX_COVER_BYTES = 4 * 1024 * 1024;
+
+    // The sign-in session for protected endpoints; held in memory only, never stored or logged.
+    struct MutationSession {
+        bool ok = false;
+        bool local_fixture = false;
+        std::string api_url;
+        std::uint64_t epoch = 0;
+        std::string native_player_id;
+        std::string native_display_name;
+        std::string auth_mode;
+        bool identity_verified = false;
+        std::string token;
+        std::int64_t expires_at = 0;
+    };
+    // A session, or why there is none.
+    struct SessionAnswer {
+        MutationSession session;
+        CommunityResult failure;
+        bool ok() const { return session.ok; }
+    };
+
     // The configured service address, trimmed, without one trailing "/".
     std::string api_base_url() const;
     bool api_configured() const;
     bool _online_access_allowed() const;
+    CommunityResult _online_access_error() const;
     // https anywhere; plain http only in a debug build and only to the loopback host.
     static bool _transport_url_allowed(const std::string &url);
+    std::string _asset_request_url(const std::string &url) const;
+    engine::Json authentication_retry_state() const;
+
+    engine::Task<CommunityResult> _send_json(std::string method, std::string endpoint,
+                                             engine::Json payload = engine::Json::object(),
+                                             std::string bearer = "");
+    engine::Task<CommunityResult> _request_bytes(std::string url);
+    engine::Task<CommunityResult> _request_json(std::string method, std::string endpoint,
+                                                engine::Json payload = engine::Json::object(),
+                                                std::string expected_player_id = "");
+    static bool _is_protected_endpoint(const std::string &method, const std::string &endpoint);
+
+    PlayGamesIdentity _native_account_identity() const;
+    bool _native_identity_refresh_in_progress() const;
+    engine::Task<bool> _wait_for_native_identity(std::string base, std::uint64_t epoch,
+                                                 std::string expected_player_id = "");
+    bool _auth_context_matches(const std::string &base, std::uint64_t epoch,
+                               const std::string &native_id, bool local_fixture = false) const;
+    engine::Task<bool> _await_auth_context_matches(std::string base, std::uint64_t epoch,
+                                                   std::string native_id,
+                                                   bool local_fixture = false);
+    bool _loopback_auth_fixture() const;
+    engine::Task<ServerAuthResult> _request_play_games_code(std::string client_id,
+                                                            std::string expected_player_id);
+    engine::Task<SessionAnswer> _ensure_mutation_session(std::string expected_player_id = "",
+                                                         bool require_verified = false);
+    std::optional<MutationSession> _cached_mutation_session(const std::string &base,
+                                                            std::uint64_t epoch,
+                                                            const std::string &native_id,
+                                                            bool require_verified) const;
+    engine::Task<SessionAnswer> _acquire_mutation_session(std::string expected_player_id = "",
+                                                          bool require_verified = false);
+    engine::Json _authentication_retry_result(const std::string &base, std::uint64_t epoch,
+                                              const std::string &native_id) const;
+    CommunityResult _remember_authentication_failure(const std::string &base,
+                                                     std::uint64_t epoch,
+                                                     const std::string &native_id,
+                                                     const CommunityResult &failure);
+    void _connect_auth_invalidation();
+    void _on_auth_context_changed(bool privacy_changed = true);
+    void _invalidate_auth_session();
+    std::uint64_t auth_epoch() const { return _auth_epoch; }
+    const std::optional<MutationSession> &held_session() const { return _session; }
+
+    // ---- publishing ----
+    engine::Task<CommunityResult> check_publication_title(std::string title);
+    engine::Task<CommunityResult> publish_level(engine::Json level_data, std::string thumbnail_path,
+                                                bool terms_accepted);
+    engine::Task<CommunityResult> retry_pending_publication(std::string draft_id);
+    std::string _publication_retry_identity_error(const engine::Json &record) const;
+
+    // ---- browsing, votes, reports, filters, covers ----
+    static constexpr int MAX_PAGE_SIZE = 60;
+    engine::Task<CommunityResult> browse_levels(std::string search = "", std::int64_t page = 1,
+                                                std::int64_t page_size = 30,
+                                                std::string sort_by = "votes");
+    engine::Task<CommunityResult> download_level(engine::Json entry_data);
+    CommunityResult _store_download_payload(const engine::Json &entry_data,
+                                            const engine::Json &payload,
+                                            const std::string &expected_api);
+    CommunityResult _store_prepared_download_payload(const engine::Json &entry_data,
+                                                     const engine::Json &artifact,
+                                                     const std::string &expected_api);
+    engine::Json completed_level_vote_state(const std::string &level_id) const;
+    engine::Task<CommunityResult> vote_for_level(std::string level_id);
+    engine::Task<CommunityResult> report_level(std::string level_id, std::string reason);
+    engine::Task<CommunityResult> report_creator(std::string creator_id, std::string level_id,
+                                                 std::string reason);
+    engine::Task<CommunityResult> report_and_hide_level(std::string level_id, std::string reason);
+    engine::Task<CommunityResult> request_data_deletion();
+    bool hide_level(const std::string &level_id, const engine::Json &entry = engine::Json::object());
+    bool unhide_level(const std::string &level_id);
+    bool block_creator(const std::string &creator_id,
+                       const engine::Json &entry = engine::Json::object());
+    bool unblock_creator(const std::string &creator_id);
+    std::vector<engine::Json> list_hidden_levels() const;
+    std::vector<engine::Json> list_blocked_creators() const;
+    bool is_level_hidden(const std::string &level_id) const;
+    engine::Task<std::shared_ptr<engine::Texture>> load_thumbnail(engine::Json entry_data);
+    static engine::Json _server_metadata(const engine::Json &payload);
+    static LibraryEntry _merge_server_metadata(const LibraryEntry &entry, const engine::Json &payload);
+    static bool _is_server_level_entry(const std::string &level_id, const LibraryEntry &entry);
+    std::string _now_utc() const;
 
     // ---- world times, local half ----
     engine::Json get_world_time_sync_state(const std::string &level_id) const;
@@ -251,6 +367,43 @@ private:
     std::string _current_verified_player() const;
     std::int64_t _now_msec() const;
     std::string _world_time_key(const std::string &level_id, const std::string &player_id) const;
+
+    struct SignInFlight {
+        std::string api_url;
+        std::uint64_t epoch = 0;
+        std::string player_id;
+        bool require_verified = false;
+        bool done = false;
+        SessionAnswer result;
+    };
+    struct AuthBackoff {
+        std::string api_url;
+        std::uint64_t epoch = 0;
+        std::string player_id;
+        int count = 0;
+        std::int64_t next_attempt_msec = 0;
+        CommunityResult result;
+    };
+    // One HTTP exchange on the main loop, polled once a frame. `pauses_with_game` stops its
+    // deadline while the tree is paused.
+    engine::Task<engine::HttpTransfer::Result> _http(engine::HttpTransfer::Request request,
+                                                     bool pauses_with_game);
+
+    std::uint64_t _auth_epoch = 0;
+    std::optional<MutationSession> _session;
+    std::shared_ptr<SignInFlight> _sign_in_flight;
+    std::optional<AuthBackoff> _auth_backoff;
+    std::string _observed_player_id;
+    bool _auth_invalidation_connected = false;
+    engine::Timer *_world_time_timer = nullptr;
+    std::set<std::string> _publication_requests;
+    std::set<std::string> _vote_requests;
+    struct ThumbnailLoad {
+        bool done = false;
+        std::shared_ptr<engine::Texture> texture;
+    };
+    std::map<std::string, std::shared_ptr<ThumbnailLoad>> _thumbnail_loads;
+    std::string _creator_name_of(const std::string &creator_id, const engine::Json &entry) const;
 
     CourseHooks _hooks;
     std::map<std::string, MemoEntry> _memo;

@@ -26,6 +26,8 @@ struct CommunityResult {
     bool retryable = false;
     std::optional<std::int64_t> retry_after_seconds;
     std::string warning;
+    // The reply bytes of a byte request.
+    std::string body;
     // Members that only one operation returns, by their names.
     engine::Json values = engine::Json::object();
 

@@ -1,3 +1,5 @@
-# The community tests need the asset catalog a full package gives.
+# The community tests need the asset catalog a full package gives, and the online ones run the
+# local community server in-process.
 target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/level/catalog_fixture.cpp)
 target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/level)
+target_link_libraries(${target} PRIVATE velmora_community_server_core)

@@ -1,0 +1,287 @@
+// Publishing: the title check and the crash-safe publication. The full request is stored as a
+// pending record before it is first sent, the server's receipt is stored before the published
+// copy, and a pending record locks its draft until the publication is confirmed or refused.
+#include "engine/core/scene_tree.h"
+#include "engine/io/base64.h"
+#include "engine/io/json.h"
+#include "engine/io/paths.h"
+#include "engine/io/translation_server.h"
+#include "engine/io/utc_date.h"
+#include "game/community/community_level_service.h"
+#include "game/community/creator_identity.h"
+#include "game/level/velmora_level_definition.h"
+#include "game/level/velmora_level_package.h"
+
+namespace velmora {
+namespace {
+
+using Level = VelmoraLevelDefinition;
+
+constexpr const char *NOT_AVAILABLE_YET =
+    "Online publishing is not available yet. Your draft remains saved on this device.";
+
+std::string text_member(const engine::Json &value, const char *key) {
+    if (!value.is_object()) return "";
+    auto it = value.find(key);
+    return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool is_blank(const std::string &text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+bool usable_publication_identity(const PlayGamesIdentity &identity) {
+    return identity.ok && identity.provider == "play_games" && !is_blank(identity.player_id) &&
+           !is_blank(identity.display_name);
+}
+
+CommunityResult pending_failure(const std::string &message) {
+    CommunityResult result = CommunityResult::failure(message);
+    result.pending = true;
+    return result;
+}
+
+}  // namespace
+
+std::string CommunityLevelService::_now_utc() const {
+    return engine::utc_datetime_from_unix(tree() ? tree()->clock().unix_seconds() : 0);
+}
+
+engine::Json CommunityLevelService::_server_metadata(const engine::Json &payload) {
+    engine::Json metadata = engine::Json::object();
+    if (!payload.is_object()) return metadata;
+    for (const char *key : {"id", "title", "creator", "creator_id", "lives", "votes",
+                            "thumbnail_url", "created_at", "updated_at", "course_revision"}) {
+        if (auto it = payload.find(key); it != payload.end()) metadata[key] = *it;
+    }
+    return metadata;
+}
+
+LibraryEntry CommunityLevelService::_merge_server_metadata(const LibraryEntry &entry,
+                                                           const engine::Json &payload) {
+    engine::Json merged = entry.to_json();
+    const engine::Json metadata = _server_metadata(payload);
+    for (const auto &[key, value] : metadata.items()) merged[key] = value;
+    return LibraryEntry::from_json(merged);
+}
+
+std::string CommunityLevelService::_publication_retry_identity_error(const engine::Json &record) const {
+    const engine::Json identity_record =
+        record.is_object() ? record.value("creator_identity", engine::Json::object())
+                           : engine::Json::object();
+    const std::string provider = text_member(identity_record, "provider");
+    const std::string player = text_member(identity_record, "player_id");
+    if (provider != "play_games" || player.empty())
+        return "This older publication has no verified player account. It remains safely locked "
+               "until its original server receipt can be recovered.";
+    const PlayGamesIdentity current = CreatorIdentity::publication_identity();
+    if (!current.ok)
+        return current.error.empty()
+                   ? "Reconnect your original Google Play Games account to confirm publication."
+                   : current.error;
+    if (current.provider != provider || current.player_id != player)
+        return "Reconnect the Google Play Games account used for this publication. Your submitted "
+               "course remains unchanged.";
+    return "";
+}
+
+engine::Task<CommunityResult> CommunityLevelService::check_publication_title(std::string title) {
+    auto unavailable = [](CommunityResult result) {
+        result.with("available", false);
+        return result;
+    };
+    const std::string rule_error = Level::publication_title_error(title);
+    if (!rule_error.empty()) co_return unavailable(CommunityResult::failure(rule_error));
+    if (!_online_access_allowed()) co_return unavailable(_online_access_error());
+    if (!api_configured()) co_return unavailable(CommunityResult::failure(NOT_AVAILABLE_YET));
+    const PlayGamesIdentity identity = CreatorIdentity::publication_identity();
+    if (!usable_publication_identity(identity))
+        co_return unavailable(CommunityResult::failure(
+            identity.error.empty()
+                ? "Connect Google Play Games before publishing, voting or reporting online."
+                : identity.error));
+
+    const std::string base = api_base_url();
+    const std::uint64_t epoch = _auth_epoch;
+    engine::Json query = engine::Json::object();
+    query["title"] = title;
+    CommunityResult result =
+        co_await _request_json("POST", "/levels/title-availability", query, identity.player_id);
+    const PlayGamesIdentity after = CreatorIdentity::publication_identity();
+    if (!_online_access_allowed() || api_base_url() != base || _auth_epoch != epoch ||
+        !usable_publication_identity(after) || after.player_id != identity.player_id)
+        co_return unavailable(
+            CommunityResult::failure("Your account or privacy settings changed. Please try again."));
+    if (!result.ok) co_return result.with("available", false);
+
+    const engine::Json &reply = result.data;
+    const auto available = reply.find("available");
+    const std::string display_title = text_member(reply, "display_title");
+    if (text_member(reply, "title") != title || available == reply.end() ||
+        !available->is_boolean() || !reply.contains("display_title") ||
+        !reply["display_title"].is_string() ||
+        !Level::publication_title_error(display_title).empty())
+        co_return unavailable(CommunityResult::failure("The community server returned invalid data."));
+    CommunityResult answer = CommunityResult::success();
+    answer.with("available", available->get<bool>())
+        .with("title", title)
+        .with("display_title", display_title);
+    co_return answer;
+}
+
+engine::Task<CommunityResult> CommunityLevelService::publish_level(engine::Json level_data,
+                                                                   std::string thumbnail_path,
+                                                                   bool terms_accepted) {
+    if (!_online_access_allowed()) co_return _online_access_error();
+    const std::string draft_id = text_member(level_data, "level_id");
+    if (is_level_published(draft_id))
+        co_return CommunityResult::failure(
+            "This level is already published and cannot be changed or published again.");
+    if (is_publication_pending(draft_id))
+        co_return pending_failure(
+            "Publication is awaiting confirmation. Use Check Publication in My Creations.");
+    auto entry = _library.find(draft_id);
+    if (draft_id.empty() || entry == _library.end() ||
+        entry->second.source != LibraryEntry::SOURCE_DRAFT)
+        co_return CommunityResult::failure("Save your draft before publishing.");
+    const ValidationResult validation = Level::validate(level_data, true);
+    if (!validation.valid) co_return CommunityResult::failure(_join_errors(validation.errors));
+    if (!terms_accepted)
+        co_return CommunityResult::failure("Accept the publication license before publishing.");
+    const CoverCheckResult cover =
+        Level::validate_publication_cover(level_data, engine::globalize_path(thumbnail_path));
+    if (!cover.valid) co_return CommunityResult::failure(_join_errors(cover.errors));
+    if (!api_configured()) co_return CommunityResult::failure(NOT_AVAILABLE_YET);
+
+    engine::Json clean = Level::sanitize_for_storage(level_data);
+    const PlayGamesIdentity identity = CreatorIdentity::publication_identity();
+    if (!usable_publication_identity(identity))
+        co_return CommunityResult::failure(
+            identity.error.empty() ? "Connect your player account before publishing." : identity.error);
+    clean["creator"] = identity.display_name;
+    clean["rights"] = {{"terms_version", TERMS_VERSION}, {"accepted", true}, {"accepted_at", _now_utc()}};
+
+    engine::Json record = {
+        {"state", "pending"},
+        {"api_url", api_base_url()},
+        {"creator_identity",
+         {{"provider", identity.provider},
+          {"player_id", identity.player_id},
+          {"display_name", identity.display_name}}},
+        {"request",
+         {{"installation_id", installation_token()},
+          {"publication_id", draft_id},
+          {"terms_version", TERMS_VERSION},
+          {"creator_provider", identity.provider},
+          {"level", clean},
+          {"thumbnail_base64", engine::base64_encode(cover.bytes)}}}};
+    // What is sent, now and on every later attempt, is exactly what a later start reads back.
+    record = engine::parse_json(engine::canonical_json(record, engine::JsonForm::Compact)).value;
+    _publications[draft_id] = record;
+    if (_save_json_file(_path(PUBLICATIONS_PATH), _publications) != engine::OK) {
+        _publications.erase(draft_id);
+        co_return CommunityResult::failure(
+            "Publication could not be saved safely. Nothing was uploaded.");
+    }
+    library_changed.emit();
+    co_return co_await retry_pending_publication(draft_id);
+}
+
+engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(std::string draft_id) {
+    if (_publication_requests.contains(draft_id))
+        co_return pending_failure("Publication is already being checked.");
+    auto found = _publications.find(draft_id);
+    if (_publication_store_error || found == _publications.end() || !found->is_object() ||
+        text_member(*found, "state") != "pending")
+        co_return CommunityResult::failure("There is no pending publication to check.");
+    engine::Json record = *found;
+
+    engine::Json reply;
+    if (record.contains("response") && record["response"].is_object()) {
+        reply = record["response"];
+    } else {
+        if (!_online_access_allowed()) {
+            CommunityResult privacy = _online_access_error();
+            privacy.pending = true;
+            co_return privacy;
+        }
+        if (!api_configured() || text_member(record, "api_url") != api_base_url())
+            co_return pending_failure(
+                "Reconnect to the original community service to confirm publication.");
+        const std::string identity_error = _publication_retry_identity_error(record);
+        if (!identity_error.empty()) co_return pending_failure(identity_error);
+
+        _publication_requests.insert(draft_id);
+        CommunityResult sent = co_await _request_json("POST", "/levels", record["request"]);
+        _publication_requests.erase(draft_id);
+        if (!sent.ok) {
+            if (sent.rejected) {
+                const engine::Json kept = _publications[draft_id];
+                _publications.erase(draft_id);
+                if (_save_json_file(_path(PUBLICATIONS_PATH), _publications) != engine::OK)
+                    _publications[draft_id] = kept;
+            }
+            sent.pending = is_publication_pending(draft_id);
+            library_changed.emit();
+            co_return sent;
+        }
+        reply = sent.data;
+    }
+
+    const std::string published_id = text_member(reply, "id");
+    if (published_id.empty() || _safe_file_component(published_id) != published_id)
+        co_return pending_failure(
+            "The server response could not be confirmed. Check Publication to retry safely.");
+    engine::Json definition = reply.contains("level") ? reply["level"] : record["request"]["level"];
+    if (!definition.is_object() || !Level::validate(definition, false).valid ||
+        definition.value("test_passed", engine::Json(false)) != true)
+        co_return pending_failure(
+            "The published course could not be verified. Check Publication to retry safely.");
+
+    if (!record.contains("response")) {
+        record["response"] = reply;
+        _publications[draft_id] = record;
+        if (_save_json_file(_path(PUBLICATIONS_PATH), _publications) != engine::OK)
+            // The receipt stays in memory: a confirmation in this run finishes without uploading.
+            co_return pending_failure(
+                "The upload was accepted, but its receipt could not be saved. Check Publication "
+                "to finish safely.");
+    }
+
+    engine::Json copy = Level::sanitize_for_storage(definition);
+    copy["level_id"] = published_id;
+    const std::string copy_path =
+        _path(std::string(PUBLISHED_DIR) + "/" + published_id + Level::FILE_EXTENSION);
+    LibraryEntry entry = _entry_from_level(copy, copy_path, "", LibraryEntry::SOURCE_PUBLISHED);
+    entry = _merge_server_metadata(entry, reply);
+    entry.id = published_id;
+    entry.level_id = published_id;
+    entry.thumbnail_path = _thumbnail_path(published_id);
+    entry.origin = "server";
+    entry.published = true;
+    entry.immutable = true;
+    entry.source_draft_id = draft_id;
+    entry.course_fingerprint = VelmoraLevelPackage::content_id(copy);
+    entry.api_url = text_member(record, "api_url");
+    const std::optional<std::string> cover_bytes =
+        engine::base64_decode(text_member(record["request"], "thumbnail_base64"));
+    CommunityResult committed =
+        _commit_local_level(copy, entry, cover_bytes && !cover_bytes->empty() ? &*cover_bytes : nullptr);
+    if (!committed.ok)
+        co_return pending_failure(
+            "Published online. Free some storage, then Check Publication to finish saving the "
+            "receipt.");
+
+    _publications[draft_id] = {
+        {"state", "published"}, {"server_id", published_id}, {"api_url", record["api_url"]}};
+    if (_save_json_file(_path(PUBLICATIONS_PATH), _publications) != engine::OK) {
+        _publications[draft_id] = record;
+        co_return pending_failure("Published online. Check Publication to finish saving the receipt.");
+    }
+    library_changed.emit();
+    CommunityResult result = CommunityResult::success();
+    result.with("entry", entry.to_json()).with("level", copy);
+    co_return result;
+}
+
+}  // namespace velmora
