@@ -280,6 +280,12 @@ public:
     void _queue_completed_world_time(const engine::Json &level, double elapsed);
     void _retry_pending_world_times();
     static std::string _world_time_public_error_code(const std::string &code);
+    static std::string _world_time_auth_explanation(const std::string &error_code,
+                                                    const std::string &fallback);
+    engine::Task<CommunityResult> get_top_times(std::string level_id);
+    void sync_pending_times();
+    static constexpr int MAX_WORLD_TIME_WORKERS = 2;
+    static constexpr std::int64_t WORLD_TIME_GATE_MSEC = 30000;
 
     // ---- storage primitives (public for the other parts of the service and for tests) ----
     static std::string _new_identifier(const std::string &prefix);
@@ -367,6 +373,26 @@ private:
     std::string _current_verified_player() const;
     std::int64_t _now_msec() const;
     std::string _world_time_key(const std::string &level_id, const std::string &player_id) const;
+    // One upload of a journal entry: the entry's fields plus the context it started in.
+    struct WorldTimeUpload {
+        engine::Json entry;
+        std::uint64_t epoch = 0;
+        std::string player_id;
+        std::string acknowledged_key;
+        std::string pending_key;
+        std::string level_id() const;
+        std::int64_t milliseconds() const;
+    };
+    engine::Task<void> _flush_world_times(std::string worker_key);
+    engine::Task<bool> _world_time_context_matches(const WorldTimeUpload &record);
+    void _acknowledge_pending_world_time(const WorldTimeUpload &record);
+    void _world_time_failed(const WorldTimeUpload &record, CommunityResult result,
+                            const std::string &stage);
+    void _world_time_record_state(const WorldTimeUpload &record, engine::Json state);
+    static bool _world_time_target_unavailable(const CommunityResult &result);
+    bool _pending_matches(const WorldTimeUpload &record) const;
+    std::map<std::string, WorldTimeUpload> _world_time_queue;
+    std::set<std::string> _world_time_workers;
 
     struct SignInFlight {
         std::string api_url;

@@ -165,6 +165,19 @@ engine::Json CommunityLevelService::get_world_time_sync_state(const std::string 
                      {"retryable", true}};
         }
         state["milliseconds"] = (*pending)["milliseconds"];
+        const engine::Json backoff = authentication_retry_state();
+        if (!backoff.empty()) {
+            const std::string code =
+                _world_time_public_error_code(text_member(backoff, "error_code"));
+            state["state"] = "waiting";
+            state["stage"] = "authentication";
+            state["message"] =
+                "Your world time is saved. Community synchronization will resume automatically.";
+            state["retry_after_seconds"] = backoff["retry_after_seconds"];
+            state["error_code"] = code;
+            state["error"] = _world_time_auth_explanation(code, text_member(backoff, "error"));
+            state["status"] = backoff.value("status", engine::Json(0));
+        }
         if (_world_time_save_failed) {
             state["message"] =
                 "Keep the game open until your time uploads. Saving it for the next launch "
@@ -281,9 +294,5 @@ void CommunityLevelService::_queue_completed_world_time(const engine::Json &leve
     _world_time_retry_after.erase(key);
     _retry_pending_world_times();
 }
-
-// Uploads belong to the web client; until it runs, queued times wait in the journal, which
-// survives restarts.
-void CommunityLevelService::_retry_pending_world_times() {}
 
 }  // namespace velmora
