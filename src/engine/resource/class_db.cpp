@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "engine/core/log.h"
+
 #include "engine/resource/engine_classes.h"
 
 namespace engine {
@@ -14,6 +16,10 @@ ClassDB &ClassDB::instance() {
         return created;
     }();
     return *db;
+}
+
+void ClassDB::_parent_missing(const std::string &name) {
+    log_error("Class %s is registered before its parent class; register the parent first", name);
 }
 
 ClassInfo &ClassDB::_add(ClassInfo info) {

@@ -289,6 +289,7 @@ public:
         if constexpr (!std::is_void_v<Parent>) {
             static_assert(std::is_base_of_v<Parent, T>, "the parent must be a base class");
             info.parent = _name_of(typeid(Parent));
+            if (info.parent.empty()) _parent_missing(name);
             detail::register_resource_cast(
                 typeid(T), typeid(Parent),
                 [](void *p) -> void * { return static_cast<Parent *>(static_cast<T *>(p)); },
@@ -348,6 +349,7 @@ public:
 
 private:
     ClassInfo &_add(ClassInfo info);
+    static void _parent_missing(const std::string &name);
     std::string _name_of(std::type_index type) const;
     const ClassInfo *_find_locked(std::string_view name) const;
     const ClassInfo *_type_locked(std::type_index type) const;

@@ -313,10 +313,11 @@ Error ResourceLoader::load_threaded_request(std::string_view path, CacheMode cac
     {
         std::lock_guard lock(_mutex);
         auto it = _requests.find(canonical);
-        if (it != _requests.end()) {
+        if (it != _requests.end() && it->second->status != ThreadLoadStatus::FAILED) {
             it->second->abandoned = false;
             return OK;
         }
+        // A failed request not yet taken is tried again.
         auto request = std::make_shared<Request>();
         request->path = canonical;
         request->cache = cache;

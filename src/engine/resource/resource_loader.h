@@ -107,7 +107,8 @@ public:
     // ---- background loading ----
 
     // Starts loading `path` on a worker. OK also when a request for the path is already in
-    // flight or its result waits to be taken: the request joins it. ERR_FILE_BAD_PATH for a path
+    // flight or its result waits to be taken: the request joins it (a failed one is tried
+    // again). ERR_FILE_BAD_PATH for a path
     // that leaves its root.
     Error load_threaded_request(std::string_view path, CacheMode cache = CacheMode::REUSE);
     // The request's state and its progress from 0 to 1 (rising only; 1 once it ended).

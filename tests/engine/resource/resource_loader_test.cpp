@@ -183,6 +183,17 @@ TEST_F(ResourceLoaderTest, FailuresAreErrorCodes) {
     }
 }
 
+TEST_F(ResourceLoaderTest, AFailedRequestIsTriedAgainWhenRequestedAgain) {
+    ASSERT_EQ(loader.load_threaded_request("userdata://later.txt"), OK);
+    loader.wait_idle();
+    ASSERT_EQ(loader.load_threaded_get_status("userdata://later.txt"), ThreadLoadStatus::FAILED);
+    ASSERT_EQ(write_file("userdata://later.txt", "here now"), OK);
+    ASSERT_EQ(loader.load_threaded_request("userdata://later.txt"), OK);
+    loader.wait_idle();
+    EXPECT_EQ(loader.load_threaded_get_status("userdata://later.txt"), ThreadLoadStatus::LOADED);
+    EXPECT_EQ(loader.load_threaded_get("userdata://later.txt").get<Payload>()->text, "here now");
+}
+
 TEST_F(ResourceLoaderTest, FortyScenesLoadAtOnceWithRisingProgress) {
     std::vector<std::string> paths;
     for (int i = 0; i < 40; ++i) paths.push_back(save_scene("Preview" + std::to_string(i)));
