@@ -177,6 +177,15 @@ TEST_F(VelmoraLevelPackageTest, DecodingRefusesEachKindOfBadFileWithItsMessage) 
     }
 }
 
+// A share file written by another program: other layout, member order and indentation.
+TEST_F(VelmoraLevelPackageTest, AShareFileWrittenElsewhereDecodesWithItsCover) {
+    LevelPackageResult result = Package::decode(test::fixture_text("share_with_cover.velmora"));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.cover, test::fixture_text("covers/baseline_960x540.jpg"));
+    EXPECT_EQ(result.content_id,
+              "import-690ac425a0bd83a0d7a7c066cf3d3f9bc6cb59d5cfc2fb58af52a0bc0b305d35");
+}
+
 TEST_F(VelmoraLevelPackageTest, ALeadingByteOrderMarkIsAccepted) {
     LevelPackageResult result =
         Package::decode("\xEF\xBB\xBF" + Definition::encode(test::complete_level()));
