@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/canvas_layer.h"
+#include "engine/render/sub_viewport.h"
 
 namespace engine {
 
@@ -15,6 +16,8 @@ struct Walker {
     void walk(Node *node, int layer, const Transform2D &layer_transform, const Transform2D &parent,
               const Color &modulate, bool clipped, const Rect2 &clip, bool in_item) {
         for (Node *child : node->children(true)) {
+            // A sub-viewport draws its own canvas into its own picture.
+            if (dynamic_cast<SubViewport *>(child)) continue;
             if (auto *canvas_layer = dynamic_cast<CanvasLayer *>(child)) {
                 if (!canvas_layer->is_visible()) continue;
                 walk(child, canvas_layer->layer(), canvas_layer->transform(),

@@ -269,9 +269,9 @@ void Control::update_minimum_size() {
     minimum_size_changed.emit();
     notification(NOTIFICATION_MINIMUM_SIZE_CHANGED);
     if (Control *p = parent_control()) p->_child_minimum_size_changed(this);
-    // Grown past the rectangle the anchors give: take the new minimum at once.
-    Vector2 min = combined_minimum_size();
-    if (_size.x < min.x || _size.y < min.y) _update_rect();
+    // The rectangle follows at once: grown past what the anchors give, or back to it when the
+    // minimum shrank again.
+    _update_rect();
 }
 
 void Control::set_h_size_flags(int flags) {

@@ -20,6 +20,12 @@ GuiViewport *GuiViewport::of(const Node *node) {
     return nullptr;
 }
 
+GuiViewport *GuiViewport::of_subtree(Node *node) {
+    if (!node) return nullptr;
+    if (auto *v = dynamic_cast<GuiViewport *>(node)) return v;
+    return node->find_child_of_type<GuiViewport>(true);
+}
+
 const InputMap &GuiViewport::input_map() const {
     if (_input_map) return *_input_map;
     if (!_own_map) {

@@ -74,6 +74,8 @@ public:
 
     // The viewport a node belongs to (nearest above it), or null.
     static GuiViewport *of(const Node *node);
+    // The first interface viewport at or below `node` (a SubViewport's own interface), or null.
+    static GuiViewport *of_subtree(Node *node);
 
 protected:
     void _enter_tree() override;

@@ -67,6 +67,8 @@ void Label::_text_changed() {
 
 void Label::_size_changed() {
     _layout.reset();
+    // A wrapping text's height depends on the width it was given.
+    if (_autowrap != TextBreakMode::None) update_minimum_size();
 }
 
 std::shared_ptr<const ShapedText> Label::_shape() const {
@@ -105,8 +107,9 @@ std::shared_ptr<const TextLayout> Label::layout() const {
     if (!_layout) {
         auto style = get_theme_stylebox("normal");
         float width = size().x - style->minimum_size().x;
-        bool limited = _autowrap != TextBreakMode::None || _overrun != TextOverrun::None ||
-                       _clip_text || _h_align != HorizontalAlignment::Left;
+        // Laid out in the label's width whenever it has one, so alignment (mirrored right to
+        // left) places the lines inside it.
+        bool limited = width > 0;
         _layout = std::make_shared<TextLayout>(
             _shape(),
             _options(get_theme_font_size("font_size"), limited ? std::max(width, 1.0f) : -1.0f));
