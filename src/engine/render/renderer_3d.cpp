@@ -408,6 +408,7 @@ void Renderer3D::_bind_material(GlProgram &p, const Material *material) {
         glActiveTexture(GL_TEXTURE0 + ALBEDO_UNIT);
         glBindTexture(GL_TEXTURE_2D, texture_handle(m->albedo_texture.get()));
         set_int(p, "u_albedo_texture", ALBEDO_UNIT);
+        set_int(p, "u_albedo_bottom_up", m->albedo_texture->external_gl_texture() ? 1 : 0);
     }
 }
 

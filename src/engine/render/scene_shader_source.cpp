@@ -128,6 +128,13 @@ uniform vec3 u_emission;
 uniform vec3 u_uv_scale;
 uniform vec3 u_uv_offset;
 uniform float u_triplanar_sharpness;
+// Pictures drawn by an off-screen viewport are stored bottom row first.
+uniform int u_albedo_bottom_up;
+
+vec4 albedo_at(vec2 uv) {
+    if (u_albedo_bottom_up == 1) uv.y = 1.0 - uv.y;
+    return texture(u_albedo_texture, uv);
+}
 
 void fragment() {
     vec4 albedo = u_albedo;
@@ -146,10 +153,9 @@ void fragment() {
     p = p * u_uv_scale + u_uv_offset;
     vec3 w = pow(abs(n), vec3(u_triplanar_sharpness));
     w /= max(w.x + w.y + w.z, 1e-5);
-    albedo *= texture(u_albedo_texture, p.zy) * w.x + texture(u_albedo_texture, p.xz) * w.y +
-              texture(u_albedo_texture, p.xy) * w.z;
+    albedo *= albedo_at(p.zy) * w.x + albedo_at(p.xz) * w.y + albedo_at(p.xy) * w.z;
 #else
-    albedo *= texture(u_albedo_texture, UV * u_uv_scale.xy + u_uv_offset.xy);
+    albedo *= albedo_at(UV * u_uv_scale.xy + u_uv_offset.xy);
 #endif
 #endif
     ALBEDO = albedo.rgb;

@@ -46,8 +46,8 @@ public:
     void set_msaa(Msaa msaa) { _msaa = msaa; }
     Msaa get_msaa() const { return _msaa; }
 
-    // Whether the next draw() will draw (it always does when no picture exists yet for
-    // WhenVisible/Always, and once after set_update_mode(Once)).
+    // Whether the next draw() will draw: every time for Always, while shown for WhenVisible,
+    // and once after set_update_mode(Once).
     bool needs_draw() const;
     // Draws when due; returns whether it drew. Once turns into Disabled after its frame.
     bool draw(Renderer3D &renderer, double time);

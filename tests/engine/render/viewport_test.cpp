@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/box_mesh.h"
+#include "engine/render/plane_mesh.h"
 #include "engine/render/standard_material.h"
 #include "gl_test_context.h"
 
@@ -148,4 +149,40 @@ TEST(RenderContext, OpensOnTheOffscreenDriverWithTheRequestedApi) {
         EXPECT_TRUE(es->is_gles());
         EXPECT_FALSE(es->reversed_z()) << "GLES has no clip control: logarithmic depth";
     }
+}
+
+TEST(Viewport, ItsPictureOnASurfaceOfAnotherViewportIsUpright) {
+    RenderContext *ctx = gl();
+    if (!ctx) GTEST_SKIP() << "no GL context";
+    // The picture: the white box in the top half of a black view.
+    OneBox picture(32);
+    picture.box.transform = Transform3D::from_origin({0, 1.5f, 0});
+    picture.viewport.set_update_mode(Viewport::UpdateMode::Once);
+    ASSERT_TRUE(picture.viewport.draw(ctx->renderer(), 0.0));
+
+    // A square facing the camera that fills the second view, textured with the picture.
+    Viewport wall;
+    wall.set_size(32, 32);
+    wall.camera.projection = CameraView::Projection::Orthogonal;
+    wall.camera.size = 2.0f;
+    wall.camera.transform = Transform3D::looking_at_from({0, 0, 5}, {0, 0, 0});
+    RenderInstance square;
+    auto plane = std::make_shared<PlaneMesh>();
+    plane->set_size({2, 2});
+    square.mesh = plane;
+    auto m = std::make_shared<StandardMaterial>();
+    m->unshaded = true;
+    m->albedo_texture = picture.viewport.get_texture();
+    square.material_override = m;
+    // The plane lies flat facing +y with v growing toward +z; stand it up facing the camera.
+    square.transform = Transform3D(Basis::from_axis_angle({1, 0, 0}, 1.5707963f), {});
+    wall.get_world()->add_instance(&square);
+    Image img = render(*ctx, wall);
+    ASSERT_FALSE(img.empty());
+    // Row for row the same picture: the box high up, nothing where it would be upside down.
+    Vector2 box_at = picture.viewport.camera.unproject_position({0, 1.5f, 0.5f}, {32, 32});
+    int row = static_cast<int>(box_at.y);
+    ASSERT_LT(row, 16);
+    EXPECT_GT(luminance(pixel(img, 16, row)), 200) << describe(pixel(img, 16, row));
+    EXPECT_LT(luminance(pixel(img, 16, 31 - row)), 40) << describe(pixel(img, 16, 31 - row));
 }
