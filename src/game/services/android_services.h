@@ -10,6 +10,7 @@
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
 #include "engine/core/task.h"
+#include "game/core/player_identity_source.h"
 
 namespace velmora {
 
@@ -20,15 +21,18 @@ struct ServerAuthResult {
     std::string error;
 };
 
-class AndroidServices : public engine::Node {
+// `identity_changed` (from PlayerIdentitySource): the Play Games identity or sign-in changed, or
+// the privacy mode reached the native side.
+class AndroidServices : public engine::Node, public PlayerIdentitySource {
 public:
     static constexpr const char *SERVICE_NAME = "AndroidServices";
     static constexpr double SERVER_AUTH_TIMEOUT_SECONDS = 130.0;
 
-    // The Play Games identity or sign-in changed, or the privacy mode reached the native side.
-    engine::Signal<> identity_changed;
-
     const char *class_name() const override { return "AndroidServices"; }
+
+    // The player the creator identity reports (the native snapshot, when a provider is installed).
+    bool is_player_authenticated() const override;
+    std::string player_identifier() const override;
 
     virtual bool is_identity_refresh_in_progress() const { return false; }
     virtual bool is_play_games_configured() const { return false; }
