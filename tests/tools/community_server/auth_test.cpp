@@ -233,3 +233,54 @@ TEST_F(ServerTest, RecordedRequestsHoldTheTokenDigestNotTheToken) {
 
 }  // namespace
 }  // namespace community_server_test
+
+namespace community_server_test {
+namespace {
+
+TEST_F(ServerTest, SignInAttemptsAreLimitedPerAddress) {
+    community_server::ServerConfig config = test_config(community_server::SignInMode::Verified);
+    config.limits.sign_ins_per_address_hour = 2;
+    start(config);
+    EXPECT_FALSE(sign_in("g-1").empty());
+    EXPECT_EQ(post("/auth/play-games", {{"code", "not-a-code"}}).status, 401);
+    Reply limited = post("/auth/play-games", {{"code", code_for("g-1", "A")}});
+    EXPECT_EQ(limited.status, 429);
+    EXPECT_EQ(limited.json()["error"], "Community authentication failed. Try again.");
+    server().control().advance_clock(3601);
+    EXPECT_FALSE(sign_in("g-1").empty());
+}
+
+TEST_F(ServerTest, TestControlOverHttpNeedsTheToken) {
+    community_server::ServerConfig config = test_config(community_server::SignInMode::Verified);
+    config.control_token = "t0ken";
+    start(config);
+    const std::vector<std::string> control = {"Content-Type: application/json",
+                                              "X-Control-Token: t0ken"};
+    EXPECT_EQ(http_request(url("/_control/sign-in"), "POST", R"({"mode":"fixture"})",
+                           {"Content-Type: application/json"})
+                  .status,
+              404);
+    ASSERT_EQ(
+        http_request(url("/_control/sign-in"), "POST", R"({"mode":"device_profile"})", control)
+            .status,
+        200);
+    EXPECT_EQ(get("/auth/config").json()["auth_mode"], "device_profile");
+    EXPECT_EQ(post("/auth/play-games-profile", {{"player_id", "p"}, {"display_name", "P"}}).status,
+              200);
+    ASSERT_EQ(
+        http_request(url("/_control/clock"), "POST", R"({"unix_seconds":2000000000})", control)
+            .status,
+        200);
+    EXPECT_EQ(server().control().now(), 2000000000);
+    ASSERT_EQ(http_request(url("/_control/switches"), "POST", R"({"sign_in_upstream_down":true})",
+                           control)
+                  .status,
+              200);
+    EXPECT_EQ(post("/auth/play-games", {{"code", "x"}}).status, 503);
+    EXPECT_EQ(
+        http_request(url("/_control/faults"), "POST", R"({"etag":"sideways"})", control).status,
+        400);
+}
+
+}  // namespace
+}  // namespace community_server_test
