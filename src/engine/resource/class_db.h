@@ -186,13 +186,11 @@ template <class T>
 using Bare = std::remove_cvref_t<T>;
 }  // namespace detail
 
-class ClassDB;
-
 // Returned by `register_class`: adds properties, methods, signals and members to the class.
 template <class T>
 class ClassBuilder {
 public:
-    ClassBuilder(ClassDB &db, ClassInfo &info) : _db(db), _info(info) {}
+    explicit ClassBuilder(ClassInfo &info) : _info(info) {}
 
     // A property through a getter and a setter member function.
     template <class G, class S>
@@ -264,7 +262,6 @@ public:
     }
 
 private:
-    ClassDB &_db;
     ClassInfo &_info;
 };
 
@@ -301,7 +298,7 @@ public:
             else
                 info.create_resource = [] { return ResourceRef(std::make_shared<T>()); };
         }
-        return ClassBuilder<T>(*this, _add(std::move(info)));
+        return ClassBuilder<T>(_add(std::move(info)));
     }
 
     bool class_exists(std::string_view name) const;

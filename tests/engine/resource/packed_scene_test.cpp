@@ -280,4 +280,23 @@ TEST_F(PackedSceneTest, EngineNodeKindsKeepTheirSettings) {
     EXPECT_EQ(copy->get_node<RigidBody3D>("Ball")->mass(), 2.5f);
 }
 
+TEST_F(PackedSceneTest, ASceneBuiltInCodeIsReferencedByItsPath) {
+    ResourceLoader::instance().register_scene("Menu/test_badge", [] {
+        auto *badge = new Node3D();
+        badge->set_name("Badge");
+        badge->create_child<Node3D>("Star")->set_owner(badge);
+        return badge;
+    });
+    auto course = std::make_unique<Node3D>();
+    course->set_name("Course");
+    Node *badge = ResourceLoader::instance().load_scene("Menu/test_badge")->instantiate();
+    course->add_child(badge);
+    badge->set_owner(course.get());
+    std::unique_ptr<Node> copy = round_trip(course.get(), "userdata://badge_course.scn");
+    ResourceLoader::instance().unregister_scene("Menu/test_badge");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->get_node("Badge")->scene_file_path(), "assets://Menu/test_badge");
+    EXPECT_NE(copy->get_node("Badge/Star"), nullptr);
+}
+
 }  // namespace
