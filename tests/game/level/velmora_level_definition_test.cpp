@@ -202,6 +202,22 @@ TEST_F(VelmoraLevelDefinitionTest, TransformsSurviveARecordRoundTrip) {
     }
 }
 
+// Pitched straight up or down, turns about y and z are one turn: z is written as 0 and y carries
+// it, and the stored angles still give the same rotation.
+TEST_F(VelmoraLevelDefinitionTest, AQuarterTurnAboutXPutsTheWholeTurnIntoY) {
+    for (float pitch : {90.0f, -90.0f}) {
+        const engine::Vector3 radians =
+            engine::Vector3(pitch, 30, 40) * static_cast<float>(PI / 180.0);
+        const engine::Basis basis = engine::Basis::from_euler(radians);
+        Json object = Json::object();
+        Definition::set_object_transform(object, {basis, {}});
+        EXPECT_NEAR(object["rotation_degrees"][0].get<double>(), pitch, 1e-2) << pitch;
+        EXPECT_EQ(object["rotation_degrees"][2].get<double>(), 0.0) << pitch;
+        EXPECT_TRUE(Definition::object_transform(object).basis.is_equal_approx(basis, 1e-3f))
+            << object.dump();
+    }
+}
+
 TEST_F(VelmoraLevelDefinitionTest, AMirroredBasisKeepsItsRotationWhenStored) {
     const engine::Vector3 radians(0.3f, 0.7f, -0.2f);
     engine::Basis mirrored = engine::Basis::from_euler(radians).scaled_local({-1, -2, -1});
