@@ -1,5 +1,7 @@
 #include "engine/audio/audio_server.h"
 
+#include "engine/core/scene_tree.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -97,7 +99,32 @@ float AudioServer::linear_to_db(float linear) {
     return linear <= 0.0f ? SILENCE_DB : std::max(SILENCE_DB, 20.0f * std::log10(linear));
 }
 
+namespace {
+// Live servers in the order they were made (main thread only).
+std::vector<AudioServer *> &live_servers() {
+    static std::vector<AudioServer *> servers;
+    return servers;
+}
+}  // namespace
+
+AudioServer *AudioServer::get() {
+    return live_servers().empty() ? nullptr : live_servers().back();
+}
+
+void AudioServer::attach(SceneTree &tree) {
+    detach();
+    _tree = &tree;
+    _hook = tree.add_process_hook([this](double) { update(_tree->clock().seconds()); });
+}
+
+void AudioServer::detach() {
+    if (_tree) _tree->remove_hook(_hook);
+    _tree = nullptr;
+    _hook = 0;
+}
+
 AudioServer::AudioServer() {
+    live_servers().push_back(this);
     _buses.resize(3);
     _buses[0].name = "Master";
     _buses[1].name = "Music";
@@ -107,6 +134,8 @@ AudioServer::AudioServer() {
 }
 
 AudioServer::~AudioServer() {
+    detach();
+    std::erase(live_servers(), this);
     close_device();
 }
 

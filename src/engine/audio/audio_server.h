@@ -17,6 +17,8 @@
 
 namespace engine {
 
+class SceneTree;
+
 class AudioServer {
 public:
     static constexpr int MIX_RATE = 44100;
@@ -53,6 +55,13 @@ public:
 
     AudioServer();
     ~AudioServer();
+
+    // The server made last and still alive (the one players play on), or null.
+    static AudioServer *get();
+
+    // Runs `update` with `tree`'s clock in the tree's frame phase until detached or destroyed.
+    void attach(SceneTree &tree);
+    void detach();
     AudioServer(const AudioServer &) = delete;
     AudioServer &operator=(const AudioServer &) = delete;
 
@@ -126,6 +135,8 @@ private:
     int64_t _mixed_frames = 0;
     uint32_t _device = 0;
     std::vector<float> _scratch;
+    SceneTree *_tree = nullptr;
+    uint64_t _hook = 0;
 };
 
 }  // namespace engine

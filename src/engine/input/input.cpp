@@ -7,7 +7,11 @@ namespace engine {
 
 namespace {
 
-Input *g_input = nullptr;
+// Live instances in the order they were made (main thread only).
+std::vector<Input *> &live_inputs() {
+    static std::vector<Input *> inputs;
+    return inputs;
+}
 
 // What drives an action, independent of modifiers, press state and axis direction, so that the
 // release of a key pressed with Shift still lets go of what the press held.
@@ -41,19 +45,19 @@ bool is_device_source(const std::string &key, int device) {
 
 }  // namespace
 
-Input::Input(SceneTree &tree, const InputMap *map) : _tree(tree), _previous(g_input) {
+Input::Input(SceneTree &tree, const InputMap *map) : _tree(tree) {
     set_input_map(map);
     _hook = _tree.add_input_hook([this](const InputEvent &event) { _on_event(event); });
-    g_input = this;
+    live_inputs().push_back(this);
 }
 
 Input::~Input() {
     _tree.remove_hook(_hook);
-    if (g_input == this) g_input = _previous;
+    std::erase(live_inputs(), this);
 }
 
 Input *Input::get() {
-    return g_input;
+    return live_inputs().empty() ? nullptr : live_inputs().back();
 }
 
 void Input::set_input_map(const InputMap *map) {

@@ -163,7 +163,6 @@ private:
     bool _virtual_keyboard_available = false;
     bool _virtual_keyboard_shown = false;
     VirtualKeyboardRequest _keyboard_request;
-    Input *_previous = nullptr;
 };
 
 }  // namespace engine
