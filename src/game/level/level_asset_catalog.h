@@ -2,8 +2,9 @@
 // and every course piece found among the packaged module scenes, with each asset's settings table.
 //
 // The entry list is the one piece of process-wide state here: it is built once and read from any
-// thread afterwards (downloads are validated and prepared on workers). Only the thread that
-// installed the package builds or rebuilds it; another thread that finds it empty reads it as
+// thread afterwards (downloads are validated and prepared on workers). It comes from the packaged
+// resources unless another package is installed, and only the main thread (or the thread that
+// installed the package) builds or rebuilds it; another thread that finds it empty reads it as
 // empty, which makes every asset unavailable rather than racing a second build.
 #pragma once
 
