@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "engine/render/box_mesh.h"
@@ -253,6 +251,14 @@ struct DrawnScene {
     }
 };
 
+// The draw phase uses the context made current last, so each kind is made current first.
+class SceneNodesDrawn : public ::testing::TestWithParam<render_test::GlKind> {
+protected:
+    void SetUp() override {
+        if (!render_test::context(GetParam())) GTEST_SKIP() << "no GL context of this kind";
+    }
+};
+
 int bright_pixels(const Image &image, int min_luminance) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -263,8 +269,7 @@ int bright_pixels(const Image &image, int min_luminance) {
 
 }  // namespace
 
-TEST(SceneNodesDrawn, TheDrawPhaseDrawsTheViewportThroughItsCurrentCamera) {
-    if (!render_test::context(render_test::GlKind::Desktop)) GTEST_SKIP() << "no GL context";
+TEST_P(SceneNodesDrawn, TheDrawPhaseDrawsTheViewportThroughItsCurrentCamera) {
     DrawnScene s;
     auto *mesh = s.view->create_child<MeshInstance3D>("Box");
     mesh->set_mesh(std::make_shared<BoxMesh>());
@@ -281,8 +286,7 @@ TEST(SceneNodesDrawn, TheDrawPhaseDrawsTheViewportThroughItsCurrentCamera) {
     EXPECT_EQ(s.at(32, 32).g, 0);
 }
 
-TEST(SceneNodesDrawn, ViewportDrawnOnceKeepsItsPicture) {
-    if (!render_test::context(render_test::GlKind::Desktop)) GTEST_SKIP() << "no GL context";
+TEST_P(SceneNodesDrawn, ViewportDrawnOnceKeepsItsPicture) {
     DrawnScene s;
     s.view->set_update_mode(SubViewport::UpdateMode::Once);
     auto *mesh = s.view->create_child<MeshInstance3D>("Box");
@@ -299,8 +303,7 @@ TEST(SceneNodesDrawn, ViewportDrawnOnceKeepsItsPicture) {
     EXPECT_EQ(s.view->frames_drawn(), 1);
 }
 
-TEST(SceneNodesDrawn, LabelShowsTextAndOutlineAndABillboardFacesTheCamera) {
-    if (!render_test::context(render_test::GlKind::Desktop)) GTEST_SKIP() << "no GL context";
+TEST_P(SceneNodesDrawn, LabelShowsTextAndOutlineAndABillboardFacesTheCamera) {
     DrawnScene s;
     s.view->set_size(128, 64);
     s.view->get_world()->get_environment()->background_color = Color(0.5f, 0.5f, 0.5f, 1);
@@ -311,12 +314,6 @@ TEST(SceneNodesDrawn, LabelShowsTextAndOutlineAndABillboardFacesTheCamera) {
     label->set_text("WW");
     s.t.step();
     Image front = *s.view->get_image();
-    if (const char *dump = std::getenv("VELMORA_DUMP")) {
-        std::string png = front.encode_png();
-        FILE *f = std::fopen(dump, "wb");
-        std::fwrite(png.data(), 1, png.size(), f);
-        std::fclose(f);
-    }
     int white = bright_pixels(front, 240);
     int dark = 0;
     for (int y = 0; y < 64; ++y)
@@ -334,3 +331,17 @@ TEST(SceneNodesDrawn, LabelShowsTextAndOutlineAndABillboardFacesTheCamera) {
     s.t.step();
     EXPECT_NEAR(bright_pixels(*s.view->get_image(), 240), white, white / 10 + 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, SceneNodesDrawn,
+                         ::testing::Values(render_test::GlKind::Desktop, render_test::GlKind::Gles,
+                                           render_test::GlKind::LogDepth),
+                         [](const auto &info) {
+                             switch (info.param) {
+                                 case render_test::GlKind::Desktop:
+                                     return "Desktop";
+                                 case render_test::GlKind::Gles:
+                                     return "Gles";
+                                 default:
+                                     return "LogDepth";
+                             }
+                         });
