@@ -330,8 +330,7 @@ public:
             }
             case TAG_ARRAY: {
                 std::size_t n = _r.count();
-                VariantArray a;
-                a.reserve(n);
+                VariantArray a;  // grown as items arrive: a count alone reserves nothing
                 for (std::size_t i = 0; i < n && _r.ok(); ++i) a.push_back(value(depth + 1));
                 return a;
             }

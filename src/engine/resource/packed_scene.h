@@ -46,7 +46,7 @@ public:
     static constexpr char MAGIC[4] = {'V', 'S', 'C', 'N'};
     static constexpr std::uint32_t FORMAT_VERSION = 1;
     // Files whose body would be larger are refused before anything is allocated.
-    static constexpr std::uint64_t MAX_BODY_BYTES = 512ull << 20;
+    static constexpr std::uint64_t MAX_BODY_BYTES = 256ull << 20;
 
     struct NodeState {
         int parent = -1;  // index of an earlier node; -1 for the root

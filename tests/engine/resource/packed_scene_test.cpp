@@ -2,7 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <random>
 #include <thread>
+
+#include <zstd.h>
 
 #include <gtest/gtest.h>
 
@@ -297,6 +300,60 @@ TEST_F(PackedSceneTest, ASceneBuiltInCodeIsReferencedByItsPath) {
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->get_node("Badge")->scene_file_path(), "assets://Menu/test_badge");
     EXPECT_NE(copy->get_node("Badge/Star"), nullptr);
+}
+
+// The checksum catches damage to a file; these bodies pass it, so the body reader itself must
+// refuse whatever they hold.
+TEST_F(PackedSceneTest, ABodyThatPassesTheChecksumButIsDamagedFailsCleanly) {
+    std::string finish = save_finish_scene();
+    std::unique_ptr<Node> course(build_course(finish));
+    PackedScene packed;
+    ASSERT_EQ(packed.pack(course.get()), OK);
+    const std::string bytes = packed.encode();
+    std::string body(ZSTD_getFrameContentSize(bytes.data() + 16, bytes.size() - 16), '\0');
+    ASSERT_EQ(ZSTD_decompress(body.data(), body.size(), bytes.data() + 16, bytes.size() - 16),
+              body.size());
+
+    auto file_for = [&](const std::string &b) {
+        std::string out = bytes.substr(0, 8);
+        for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((b.size() >> (8 * i)) & 0xff));
+        std::string frame(ZSTD_compressBound(b.size()), '\0');
+        frame.resize(ZSTD_compress(frame.data(), frame.size(), b.data(), b.size(), 1));
+        return out + frame;
+    };
+    PackedScene same;
+    ASSERT_EQ(same.decode(file_for(body)), OK);  // the rebuilt file itself is fine
+
+    std::mt19937 random(20260101);
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string damaged = body;
+        int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            std::size_t at = random() % damaged.size();
+            switch (random() % 3) {
+                case 0:
+                    damaged[at] = static_cast<char>(random());
+                    break;
+                case 1:
+                    damaged.erase(at, 1 + random() % 8);
+                    break;
+                default:
+                    damaged.insert(at, 1 + random() % 4, static_cast<char>(random()));
+            }
+            if (damaged.empty()) damaged = "x";
+        }
+        PackedScene scene;
+        Error error = scene.decode(file_for(damaged));
+        if (error != OK) {
+            ++refused;
+            EXPECT_FALSE(scene.can_instantiate());
+            continue;
+        }
+        // Accepted (a change to a name or a value): instancing still gives a tree or an error.
+        delete scene.instantiate();
+    }
+    EXPECT_GT(refused, 100);
 }
 
 }  // namespace

@@ -1,0 +1,2 @@
+# The damaged-body tests recompress mutated scene bodies with zstd.
+target_link_libraries(${target} PRIVATE PkgConfig::ZSTD)
