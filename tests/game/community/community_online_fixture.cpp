@@ -90,4 +90,34 @@ std::string CommunityOnlineTest::seed(const std::string &title, std::int64_t vot
     return server->seed_level(level).value_or("");
 }
 
+std::string CommunityOnlineTest::download_and_finish(const std::string &title, std::int64_t votes,
+                                                    double seconds) {
+    const std::string id = seed(title, votes);
+    CommunityResult downloaded = run(service->download_level({{"id", id}}));
+    EXPECT_TRUE(downloaded.ok) << downloaded.error;
+    tree().set_scene_loader([](const std::string &path, std::unique_ptr<engine::Node> &scene) {
+        scene = std::make_unique<engine::Node>();
+        scene->set_scene_file_path(path);
+        return engine::OK;
+    });
+    service->set_course_hooks(
+        {.get_cached_scene =
+             [](const engine::Json &) {
+                 return CommunityLevelService::PreparedScene{.ok = true, .scene = nullptr, .error = ""};
+             },
+         .remove_prepared_scenes = nullptr,
+         .create_starter = nullptr,
+         .forget_downloads = nullptr});
+    finish_again(id, seconds);
+    return id;
+}
+
+void CommunityOnlineTest::finish_again(const std::string &id, double seconds) {
+    EXPECT_EQ(service->start_community_level(service->_load_cached_level(id)), engine::OK);
+    step();
+    service->begin_active_run();
+    advance(seconds);
+    service->complete_active_run();
+}
+
 }  // namespace velmora::test

@@ -59,8 +59,23 @@ protected:
         return task.done() ? task.result() : T();
     }
 
+    // Steps frames, letting loopback replies arrive between them, until `done` holds.
+    bool run_until(const std::function<bool()> &done, int max_frames = 4000) {
+        for (int frame = 0; frame < max_frames; ++frame) {
+            if (done()) return true;
+            engine::HttpTransfer::wait_any_io(20);
+            step();
+        }
+        return done();
+    }
+
     std::string seed(const std::string &title, std::int64_t votes = 0,
                      const std::string &creator = "Seeder");
+    // Seeds a level, downloads it, plays it for `seconds` and finishes the run; its id.
+    std::string download_and_finish(const std::string &title, std::int64_t votes = 0,
+                                    double seconds = 1.0);
+    // Plays the downloaded level again for `seconds`.
+    void finish_again(const std::string &id, double seconds);
 
     std::unique_ptr<community_server::CommunityServer> server;
     PrivacySettings *privacy = nullptr;

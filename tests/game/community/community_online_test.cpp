@@ -231,32 +231,10 @@ TEST_F(CommunityOnlineTest, ServerErrorsAndBadRepliesHaveTheirTexts) {
     }
 }
 
-// Downloads a seeded level, finishes a run of it and returns its id.
 class CommunityVoteTest : public CommunityOnlineTest {
 protected:
     std::string play_and_finish(const std::string &title, std::int64_t votes) {
-        const std::string id = seed(title, votes);
-        CommunityResult downloaded = run(service->download_level({{"id", id}}));
-        EXPECT_TRUE(downloaded.ok) << downloaded.error;
-        EXPECT_FALSE(downloaded.value("cached").get<bool>());
-        tree().set_scene_loader([](const std::string &path, std::unique_ptr<engine::Node> &scene) {
-            scene = std::make_unique<engine::Node>();
-            scene->set_scene_file_path(path);
-            return engine::OK;
-        });
-        service->set_course_hooks({.get_cached_scene =
-                                       [](const engine::Json &) {
-                                           return Service::PreparedScene{.ok = true, .scene = nullptr, .error = ""};
-                                       },
-                                   .remove_prepared_scenes = nullptr,
-                                   .create_starter = nullptr,
-                                   .forget_downloads = nullptr});
-        EXPECT_EQ(service->start_community_level(downloaded.value("level")), engine::OK);
-        step();
-        service->begin_active_run();
-        advance(1.0);
-        service->complete_active_run();
-        return id;
+        return download_and_finish(title, votes);
     }
 };
 
