@@ -171,6 +171,14 @@ bool ResourceLoader::exists(std::string_view path) const {
     return file_exists(canonical);
 }
 
+bool ResourceLoader::is_scene_path(std::string_view path) const {
+    std::string canonical = canonical_path(path);
+    if (canonical.empty()) return false;
+    if (extension_of(canonical) == "scn") return true;
+    std::lock_guard lock(_mutex);
+    return _code_scenes.count(canonical) > 0;
+}
+
 ResourceRef ResourceLoader::_cache_get(const std::string &path) const {
     auto it = _cache.find(path);
     return it == _cache.end() ? ResourceRef() : it->second.lock();

@@ -87,6 +87,9 @@ public:
 
     // A registered scene or an existing file; loads nothing.
     bool exists(std::string_view path) const;
+    // Whether `path` names a scene: one built in code, or a packed-scene file by its extension
+    // (whether or not it exists).
+    bool is_scene_path(std::string_view path) const;
 
     // Loads now on the calling thread. A request for the same path already running on a worker
     // is waited for and shared instead of loading twice. Null with `error` set on failure:

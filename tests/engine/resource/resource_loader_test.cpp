@@ -101,6 +101,9 @@ TEST_F(ResourceLoaderTest, ScenesBuiltInCodeAreFoundLikeFiles) {
     EXPECT_TRUE(loader.exists("assets://Menu/loading_overlay"));
     EXPECT_FALSE(loader.exists("Menu/other_overlay"));
     EXPECT_TRUE(loader.exists("project.cfg"));  // a packaged file
+    EXPECT_TRUE(loader.is_scene_path("Menu/loading_overlay"));
+    EXPECT_TRUE(loader.is_scene_path("Scene/level_1.SCN"));
+    EXPECT_FALSE(loader.is_scene_path("project.cfg"));
 
     Error error = FAILED;
     auto scene = loader.load_scene("Menu/loading_overlay", CacheMode::REUSE, &error);
