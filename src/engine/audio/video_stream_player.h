@@ -1,0 +1,88 @@
+// Plays a Theora film: pictures are decoded a few frames ahead on a worker thread and shown by
+// the frame time the node is processed with (so the tree's pause holds it, and a manual clock
+// drives it exactly); the sound track plays on a chosen bus and pauses with the picture.
+// `finished` is emitted once the last frame has had its time.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/audio/audio_server.h"
+#include "engine/audio/video_stream_theora.h"
+#include "engine/core/node.h"
+#include "engine/core/signal.h"
+#include "engine/io/image.h"
+
+namespace engine {
+
+class VideoStreamPlayer : public Node {
+public:
+    static constexpr size_t FRAMES_AHEAD = 4;
+
+    Signal<> finished;
+
+    VideoStreamPlayer();
+    ~VideoStreamPlayer() override;
+
+    void set_stream(std::shared_ptr<const VideoStreamTheora> film);
+    const std::shared_ptr<const VideoStreamTheora> &stream() const { return _film; }
+    void set_bus(const std::string &bus) { _bus = bus; }
+    const std::string &bus() const { return _bus; }
+    void set_volume_db(float db);
+    float volume_db() const { return _volume_db; }
+
+    // From the start; shows the first picture at once. Outside a tree nothing plays.
+    void play();
+    void stop();
+    bool is_playing() const { return _playing; }
+    void set_paused(bool paused);
+    bool is_paused() const { return _paused; }
+
+    double stream_position() const { return _position; }
+    // The picture shown now and its number (-1 before the first).
+    const Image &frame() const { return _frame; }
+    int frame_index() const { return _frame_index; }
+    int frame_width() const { return _film ? _film->width() : 0; }
+    int frame_height() const { return _film ? _film->height() : 0; }
+    AudioServer::VoiceId sound_voice() const { return _voice; }
+
+    const char *class_name() const override { return "VideoStreamPlayer"; }
+
+protected:
+    void _process(double delta) override;
+    void _notification(int what) override;
+
+private:
+    struct Decoded {
+        int index = 0;
+        Image picture;
+    };
+    void _start_worker();
+    void _stop_worker();
+    // The next decoded picture, waiting for the worker when it is behind; false at the end.
+    bool _take(Decoded &out);
+    void _sync_sound_pause();
+
+    std::shared_ptr<const VideoStreamTheora> _film;
+    std::string _bus = "Master";
+    float _volume_db = 0.0f;
+    bool _playing = false;
+    bool _paused = false;
+    double _position = 0.0;
+    Image _frame;
+    int _frame_index = -1;
+    AudioServer::VoiceId _voice = 0;
+
+    std::thread _worker;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::deque<Decoded> _queue;
+    bool _worker_stop = false;
+    bool _worker_done = false;
+};
+
+}  // namespace engine
