@@ -12,9 +12,10 @@
 // scene file (a non-empty scene_file_path) is stored as a reference to that file together with
 // its own name, properties, groups and metas, and the nodes its file provides are not stored;
 // clear its link (set_scene_file_path("")) and it is stored inline like the rest, with the
-// nodes it owns. For each node: class, name, position among its siblings, the stored
-// properties of its class (see ClassDB), all groups (with their persistent flag), metas and
-// the unique-name flag. Resources in properties and metas are stored by path when they were
+// nodes it owns. For each node: class, name, parent, the stored properties of its class (see
+// ClassDB), all groups (with their persistent flag), metas and the unique-name flag. Siblings
+// keep their order; a node added below a node of an instanced sub-scene comes after that
+// scene's own children. Resources in properties and metas are stored by path when they were
 // loaded from one, else inline (each once, so sharing survives). Weak object handles in metas
 // cannot be stored and are saved as null.
 //
