@@ -369,7 +369,8 @@ Control *Control::focus_previous() const {
 namespace {
 
 void collect_focusable(Node *node, std::vector<Control *> &out) {
-    for (Node *child : node->children()) {
+    // Internal children count: the parts of a dialog or a spin box take the focus too.
+    for (Node *child : node->children(true)) {
         auto *item = dynamic_cast<CanvasItem *>(child);
         if (item && !item->is_visible()) continue;
         if (auto *control = dynamic_cast<Control *>(child))

@@ -7,6 +7,8 @@
 #include "engine/render/canvas_layer.h"
 #include "engine/ui/container.h"
 #include "engine/ui/control.h"
+#include "engine/ui/label.h"
+#include "engine/ui/panel_container.h"
 
 namespace engine {
 
@@ -105,7 +107,11 @@ void GuiViewport::_frame(double delta) {
     Control *hovered = _hovered.get();
     if (!hovered || _buttons_down) {
         _hover_time = 0;
-        _tooltip_text.clear();
+        if (!_tooltip_text.empty()) {
+            _tooltip_text.clear();
+            _tooltip_owner.reset();
+            _show_tooltip();
+        }
         return;
     }
     _hover_time += delta;
@@ -114,7 +120,49 @@ void GuiViewport::_frame(double delta) {
         Vector2 local =
             hovered->get_canvas_transform_with_layer().affine_inverse().xform(_mouse_position);
         _tooltip_text = hovered->tooltip_at(local);
+        _show_tooltip();
     }
+}
+
+void GuiViewport::_show_tooltip() {
+    if (_tooltip_text.empty()) {
+        if (_tooltip_panel) _tooltip_panel->hide();
+        return;
+    }
+    if (!_tooltip_panel) {
+        auto *panel = new PanelContainer();
+        panel->set_name("_tooltip");
+        panel->set_theme_type_variation("TooltipPanel");
+        panel->set_mouse_filter(Control::MouseFilter::Ignore);
+        panel->set_as_top_level(true);
+        panel->set_z_as_relative(false);
+        panel->set_z_index(CanvasItem::Z_MAX);
+        add_child(panel, InternalMode::BACK);
+        _tooltip_label = new Label();
+        _tooltip_label->set_theme_type_variation("TooltipLabel");
+        // Already translated by the control that gave the text.
+        _tooltip_label->set_auto_translate(false);
+        panel->add_child(_tooltip_label);
+        _tooltip_panel = panel;
+    }
+    _tooltip_label->set_text(_tooltip_text);
+    _tooltip_panel->set_size(Vector2());
+    update_layout();
+    const Vector2 size = _tooltip_panel->combined_minimum_size();
+    // Below and right of the pointer, kept on the screen.
+    Vector2 at = _mouse_position + Vector2(10, 18);
+    if (at.x + size.x > _size.x) at.x = std::max(0.0f, _size.x - size.x);
+    if (at.y + size.y > _size.y) at.y = std::max(0.0f, _mouse_position.y - size.y - 4);
+    _tooltip_panel->set_rect(Rect2(at, size));
+    _tooltip_panel->show();
+}
+
+int GuiViewport::cursor_shape() const {
+    Control *hovered = _mouse_capture.get() ? _mouse_capture.get() : _hovered.get();
+    if (!hovered) return int(Control::CursorShape::Arrow);
+    Vector2 local =
+        hovered->get_canvas_transform_with_layer().affine_inverse().xform(_mouse_position);
+    return int(hovered->cursor_shape_at(local));
 }
 
 void GuiViewport::queue_sort(Container *container) {
@@ -271,6 +319,7 @@ void GuiViewport::_update_hover(Control *control) {
     _hover_time = 0;
     _tooltip_text.clear();
     _tooltip_owner.reset();
+    _show_tooltip();
     if (old) old->notification(NOTIFICATION_MOUSE_EXIT);
     if (control) control->notification(NOTIFICATION_MOUSE_ENTER);
 }
@@ -443,7 +492,7 @@ bool GuiViewport::_navigate(const InputEvent &event) {
             Control *first = nullptr;
             // Depth-first in tree order.
             std::function<void(Node *)> walk = [&](Node *n) {
-                for (Node *c : n->children()) {
+                for (Node *c : n->children(true)) {
                     if (first) return;
                     auto *item = dynamic_cast<CanvasItem *>(c);
                     if (item && !item->is_visible()) continue;

@@ -68,8 +68,11 @@ public:
     void update_layout();
     void queue_sort(Container *container);
 
-    // The tooltip shown now (after the hover delay), empty when none.
+    // The tooltip shown now (after the hover delay), empty when none, and the panel showing it.
     const std::string &tooltip() const { return _tooltip_text; }
+    Control *tooltip_panel() const { return _tooltip_panel; }
+    // The pointer shape the hovered control asks for (the window applies it).
+    int cursor_shape() const;
     static constexpr double TOOLTIP_DELAY = 0.5;
 
     // The viewport a node belongs to (nearest above it), or null.
@@ -118,6 +121,9 @@ private:
     double _hover_time = 0;
     std::string _tooltip_text;
     WeakRef<Control> _tooltip_owner;
+    Control *_tooltip_panel = nullptr;  // internal child, made on first use
+    class Label *_tooltip_label = nullptr;
+    void _show_tooltip();
 };
 
 }  // namespace engine

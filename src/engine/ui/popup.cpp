@@ -43,6 +43,17 @@ void Popup::popup_centered(const Vector2 &wanted) {
     Vector2 min = combined_minimum_size();
     Vector2 size(std::max(wanted.x, min.x), std::max(wanted.y, min.y));
     popup(Rect2((room - size) * 0.5f, size));
+    // Wrapped content knows its height only once laid out at the final width: centre again.
+    if (viewport) {
+        viewport->update_layout();
+        Vector2 now = combined_minimum_size();
+        set_size(Vector2(std::min(std::max(wanted.x, now.x), room.x),
+                         std::min(std::max(wanted.y, now.y), room.y)));
+        viewport->update_layout();
+        Vector2 at = (room - this->size()) * 0.5f;
+        set_global_position(
+            Vector2(std::max(0.0f, std::floor(at.x)), std::max(0.0f, std::floor(at.y))));
+    }
 }
 
 void Popup::hide_popup() {

@@ -10,7 +10,7 @@ void PopupPanel::_draw() {
 
 Vector2 PopupPanel::_minimum_size() const {
     Vector2 max;
-    for (Node *child : children()) {
+    for (Node *child : children(true)) {
         auto *c = dynamic_cast<Control *>(child);
         if (!c || !c->is_visible()) continue;
         Vector2 m = c->combined_minimum_size();
@@ -21,7 +21,7 @@ Vector2 PopupPanel::_minimum_size() const {
 
 void PopupPanel::_size_changed() {
     Rect2 inner = get_theme_stylebox("panel")->content_rect(anchorable_rect());
-    for (Node *child : children())
+    for (Node *child : children(true))
         if (auto *c = dynamic_cast<Control *>(child)) fit_child_in_rect(c, inner);
 }
 

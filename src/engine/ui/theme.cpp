@@ -232,6 +232,9 @@ std::shared_ptr<Theme> Theme::make_default() {
 
     t->set_stylebox("panel", "AcceptDialog", flat(panel, 4, 12, 12));
     t->set_color("title_color", "AcceptDialog", text_pressed);
+    t->set_color("font_color", "AcceptDialogTitle", text_pressed);
+    t->set_font_size("font_size", "AcceptDialogTitle", 20);
+    t->set_font_size("font_size", "TooltipLabel", 14);
     return t;
 }
 
