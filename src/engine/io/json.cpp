@@ -280,4 +280,10 @@ std::string canonical_json(const Json &value, JsonForm form, JsonReals reals) {
     return std::move(writer.out);
 }
 
+std::string json_text(const Json &object, std::string_view key) {
+    if (!object.is_object()) return "";
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace engine

@@ -53,6 +53,10 @@ std::string canonical_json(const Json &value, JsonForm form = JsonForm::Compact,
                            JsonReals reals = JsonReals::RoundTrip);
 
 // One real as the canonical writer writes it.
+// The text of `object[key]`, or "" when `object` is no object or the member is absent or not a
+// string: the lenient read of hand-editable stores and server replies.
+std::string json_text(const Json &object, std::string_view key);
+
 std::string canonical_real(double value, JsonReals reals = JsonReals::RoundTrip);
 
 }  // namespace engine

@@ -20,12 +20,6 @@ namespace {
 
 using Level = VelmoraLevelDefinition;
 
-std::string text_member(const engine::Json &value, const char *key) {
-    if (!value.is_object()) return "";
-    auto it = value.find(key);
-    return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 std::int64_t whole_number(const engine::Json &value, std::int64_t fallback) {
     if (value.is_number_integer()) return value.get<std::int64_t>();
     if (value.is_number_float() && std::isfinite(value.get<double>()))
@@ -42,8 +36,8 @@ bool is_level_identifier(const std::string &id) {
 }
 
 std::string entry_id(const engine::Json &entry_data) {
-    std::string id = text_member(entry_data, "id");
-    return id.empty() ? text_member(entry_data, "level_id") : id;
+    std::string id = engine::json_text(entry_data, "id");
+    return id.empty() ? engine::json_text(entry_data, "level_id") : id;
 }
 
 std::string level_endpoint(const std::string &id, const std::string &tail = "") {
@@ -99,11 +93,11 @@ engine::Task<CommunityResult> CommunityLevelService::browse_levels(std::string s
         for (const engine::Json &element : listed) {
             if (!element.is_object()) continue;
             engine::Json item = _server_metadata(element);
-            const std::string id = text_member(item, "id");
+            const std::string id = engine::json_text(item, "id");
             if (id.empty()) continue;
             LibraryEntry probe;
             probe.id = id;
-            probe.creator_id = text_member(item, "creator_id");
+            probe.creator_id = engine::json_text(item, "creator_id");
             if (_entry_is_blocked(probe)) continue;
             item["id"] = id;
             item["voted"] = _votes.contains(id);
@@ -191,10 +185,10 @@ CommunityResult CommunityLevelService::_store_prepared_download_payload(
     if (api_base_url() != expected_api || !_online_access_allowed()) return _online_access_error();
     const std::string id = entry_id(entry_data);
     const engine::Json level_value = artifact.value("level", engine::Json::object());
-    const std::string staged = text_member(artifact, "staged_level_path");
+    const std::string staged = engine::json_text(artifact, "staged_level_path");
     const std::string staging_root = _path("DownloadStaging") + "/";
     if (artifact.value("ok", engine::Json(false)) != true || !level_value.is_object() ||
-        text_member(level_value, "level_id") != id || !is_level_identifier(id) ||
+        engine::json_text(level_value, "level_id") != id || !is_level_identifier(id) ||
         staged.rfind(staging_root, 0) != 0 || staged.find("/../") != std::string::npos ||
         !engine::file_exists(staged))
         return CommunityResult::failure("The downloaded level is invalid.");
@@ -207,7 +201,7 @@ CommunityResult CommunityLevelService::_store_prepared_download_payload(
     entry.level_id = id;
     entry.origin = "server";
     entry.cached = true;
-    entry.course_fingerprint = text_member(artifact, "fingerprint");
+    entry.course_fingerprint = engine::json_text(artifact, "fingerprint");
     entry.api_url = expected_api;
     const std::string cover = _thumbnail_path(id);
     entry.thumbnail_path = engine::file_exists(cover) ? cover : "";
@@ -369,9 +363,9 @@ bool CommunityLevelService::hide_level(const std::string &level_id, const engine
         if (auto stored = _library.find(level_id); stored != _library.end())
             metadata = stored->second.to_json();
     }
-    std::string creator = text_member(metadata, "creator");
-    if (creator.empty()) creator = text_member(metadata, "creator_name");
-    std::string title = text_member(metadata, "title");
+    std::string creator = engine::json_text(metadata, "creator");
+    if (creator.empty()) creator = engine::json_text(metadata, "creator_name");
+    std::string title = engine::json_text(metadata, "title");
     const engine::Json previous = _hidden_levels;
     _hidden_levels[level_id] = {{"hidden_at", _now_utc()},
                                 {"title", title.empty() ? level_id : title},
@@ -399,8 +393,8 @@ bool CommunityLevelService::unhide_level(const std::string &level_id) {
 
 std::string CommunityLevelService::_creator_name_of(const std::string &creator_id,
                                                     const engine::Json &entry) const {
-    std::string name = engine::trim_text(text_member(entry, "creator"));
-    if (name.empty()) name = engine::trim_text(text_member(entry, "creator_name"));
+    std::string name = engine::trim_text(engine::json_text(entry, "creator"));
+    if (name.empty()) name = engine::trim_text(engine::json_text(entry, "creator_name"));
     if (!name.empty()) return name;
     for (const auto &[id, stored] : _library) {
         if (stored.creator_id.value_or("") != creator_id) continue;
@@ -442,7 +436,7 @@ std::vector<engine::Json> CommunityLevelService::list_hidden_levels() const {
     for (const auto &[id, value] : _hidden_levels.items()) {
         engine::Json record = value.is_object() ? value : engine::Json::object();
         record["id"] = id;
-        std::string title = engine::trim_text(text_member(record, "title"));
+        std::string title = engine::trim_text(engine::json_text(record, "title"));
         if (title.empty()) {
             if (auto stored = _library.find(id); stored != _library.end())
                 title = engine::trim_text(stored->second.title);
@@ -477,12 +471,12 @@ std::vector<engine::Json> CommunityLevelService::list_blocked_creators() const {
 
 engine::Task<std::shared_ptr<engine::Texture>> CommunityLevelService::load_thumbnail(
     engine::Json entry_data) {
-    const std::string own = text_member(entry_data, "thumbnail_path");
+    const std::string own = engine::json_text(entry_data, "thumbnail_path");
     if (!own.empty() && engine::file_exists(own)) co_return _texture_from_file(own);
     const std::string id = entry_id(entry_data);
     const std::string cover_path = id.empty() ? "" : _thumbnail_path(id);
     if (!cover_path.empty() && engine::file_exists(cover_path)) co_return _texture_from_file(cover_path);
-    const std::string url = text_member(entry_data, "thumbnail_url");
+    const std::string url = engine::json_text(entry_data, "thumbnail_url");
     if (url.empty() || cover_path.empty() || !api_configured() || !_online_access_allowed())
         co_return nullptr;
 

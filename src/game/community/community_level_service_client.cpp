@@ -47,12 +47,6 @@ bool ends_with(const std::string &text, const std::string &tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string text_member(const engine::Json &value, const char *key) {
-    if (!value.is_object()) return "";
-    auto it = value.find(key);
-    return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 bool valid_token(const std::string &token) {
     if (token.size() < 32 || token.size() > 512) return false;
     return std::all_of(token.begin(), token.end(), [](char c) {
@@ -165,13 +159,13 @@ engine::Task<CommunityResult> CommunityLevelService::_send_json(std::string meth
     CommunityResult result;
     result.status = reply.status;
     if (reply.status < 200 || reply.status > 299) {
-        const std::string server_error = text_member(body, "error");
+        const std::string server_error = engine::json_text(body, "error");
         result.error = !server_error.empty()
                            ? server_error
                            : engine::safe_format(
                                  engine::tr("The community server returned an error (%d)."),
                                  {std::int64_t(reply.status)});
-        result.error_code = engine::utf8_cut(text_member(body, "error_code"), 64);
+        result.error_code = engine::utf8_cut(engine::json_text(body, "error_code"), 64);
         result.rejected = method == "POST" && endpoint == "/levels" && reply.status != 401 &&
                           reply.status != 403 && body.is_object() &&
                           body.value("publication_rejected", engine::Json(false)) == true;
@@ -227,13 +221,13 @@ engine::Task<CommunityResult> CommunityLevelService::_request_json(std::string m
         co_return failure_with(CONTEXT_CHANGED_ERROR);
 
     if (method == "POST" && endpoint == "/levels") {
-        const std::string publication_id = text_member(payload, "publication_id");
+        const std::string publication_id = engine::json_text(payload, "publication_id");
         auto record = _publications.find(publication_id);
         const engine::Json stored =
             record != _publications.end() ? *record : engine::Json::object();
         const std::string identity_error = _publication_retry_identity_error(stored);
         if (!identity_error.empty()) co_return failure_with(identity_error);
-        expected = text_member(stored.value("creator_identity", engine::Json::object()), "player_id");
+        expected = engine::json_text(stored.value("creator_identity", engine::Json::object()), "player_id");
     }
 
     const bool require_verified = starts_with(endpoint, "/account/");
@@ -453,13 +447,13 @@ engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_acqui
         fixture.epoch = epoch;
         co_return SessionAnswer{.session = fixture, .failure = {}};
     }
-    if (required != true || text_member(reply, "provider") != "play_games")
+    if (required != true || engine::json_text(reply, "provider") != "play_games")
         co_return fail(failure_with(NOT_CONFIGURED_ERROR));
     if (!co_await _await_auth_context_matches(base, epoch, player))
         co_return fail(failure_with(CONNECT_ERROR));
 
     const std::string mode =
-        reply.contains("auth_mode") ? text_member(reply, "auth_mode") : "google_verified";
+        reply.contains("auth_mode") ? engine::json_text(reply, "auth_mode") : "google_verified";
     if (mode != "google_verified" && mode != "device_profile")
         co_return fail(failure_with(NOT_CONFIGURED_ERROR));
     const bool device_profile = mode == "device_profile" && !require_verified;
@@ -476,7 +470,7 @@ engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_acqui
         profile["display_name"] = display_name_sent;
         exchange = co_await _send_json("POST", "/auth/play-games-profile", profile);
     } else {
-        const std::string client_id = text_member(reply, "web_client_id");
+        const std::string client_id = engine::json_text(reply, "web_client_id");
         if (!ends_with(client_id, OAUTH_CLIENT_SUFFIX) || client_id.size() == std::string(OAUTH_CLIENT_SUFFIX).size())
             co_return fail(failure_with("The community server has not configured its Google Play Games client."));
         ServerAuthResult code = co_await _request_play_games_code(client_id, player);
@@ -495,13 +489,13 @@ engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_acqui
     if (!exchange.ok) co_return fail(exchange);
 
     const engine::Json &data = exchange.data;
-    const std::string token = text_member(data, "token");
+    const std::string token = engine::json_text(data, "token");
     const engine::Json expires = data.value("expires_in", engine::Json());
     const bool expires_ok = expires.is_number_integer() && expires.get<std::int64_t>() > SESSION_MARGIN_SECONDS;
-    const std::string reply_player = text_member(data, "player_id");
+    const std::string reply_player = engine::json_text(data, "player_id");
     const engine::Json verified = data.value("identity_verified", engine::Json(true));
     if (!valid_token(token) || !expires_ok || reply_player.empty() ||
-        text_member(data, "display_name").empty() || (device_profile && reply_player != player) ||
+        engine::json_text(data, "display_name").empty() || (device_profile && reply_player != player) ||
         (!device_profile && verified != true))
         co_return fail(failure_with("The community server returned an invalid authentication session."));
 

@@ -25,11 +25,6 @@ constexpr const char *DUPLICATE_REFUSED =
     "Only your own saved creations can be copied. Confirm any pending publication first.";
 constexpr const char *DUPLICATE_FAILED = "This saved creation could not be copied.";
 
-std::string text_member(const engine::Json &value, const char *key) {
-    auto it = value.find(key);
-    return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 void sort_newest_first(std::vector<LibraryEntry> &entries) {
     std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
         return a.updated_at > b.updated_at;
@@ -43,11 +38,11 @@ LibraryEntry CommunityLevelService::_entry_from_level(const engine::Json &level,
                                                       const std::string &thumbnail_path,
                                                       const std::string &source) const {
     LibraryEntry entry;
-    entry.id = text_member(level, "level_id");
+    entry.id = engine::json_text(level, "level_id");
     entry.level_id = entry.id;
-    entry.title = text_member(level, "title");
+    entry.title = engine::json_text(level, "title");
     if (entry.title.empty()) entry.title = Level::DEFAULT_TITLE;
-    entry.creator = text_member(level, "creator");
+    entry.creator = engine::json_text(level, "creator");
     if (entry.creator.empty()) entry.creator = Level::DEFAULT_CREATOR;
     auto lives = level.find("lives");
     entry.lives = lives != level.end() && lives->is_number_integer() ? lives->get<std::int64_t>()
@@ -57,8 +52,8 @@ LibraryEntry CommunityLevelService::_entry_from_level(const engine::Json &level,
         entry.best_time = it->second.best_time;
     }
     entry.voted = _votes.contains(entry.id);
-    entry.created_at = text_member(level, "created_at");
-    entry.updated_at = text_member(level, "updated_at");
+    entry.created_at = engine::json_text(level, "created_at");
+    entry.updated_at = engine::json_text(level, "updated_at");
     entry.local_path = local_path;
     entry.thumbnail_path =
         !thumbnail_path.empty() && engine::file_exists(thumbnail_path) ? thumbnail_path : "";
@@ -75,7 +70,7 @@ LibraryEntry CommunityLevelService::_entry_from_level(const engine::Json &level,
 }
 
 std::string CommunityLevelService::_creator_for(const engine::Json &level) const {
-    std::string given = text_member(level, "creator");
+    std::string given = engine::json_text(level, "creator");
     return CreatorIdentity::display_name(given.empty() ? Level::DEFAULT_CREATOR : given);
 }
 
@@ -90,7 +85,7 @@ CommunityResult CommunityLevelService::save_draft(const engine::Json &level_data
                                                   const engine::Image *thumbnail) {
     engine::Json level = Level::sanitize_for_storage(level_data);
     level["creator"] = _creator_for(level);
-    std::string id = text_member(level, "level_id");
+    std::string id = engine::json_text(level, "level_id");
     if (id.empty()) {
         id = _new_identifier("draft");
         level["level_id"] = id;
@@ -144,7 +139,7 @@ CommunityResult CommunityLevelService::duplicate_creation(const std::string &lev
 
     engine::Json copy = original;
     const std::string new_id = _new_identifier("draft");
-    std::string title = text_member(original, "title");
+    std::string title = engine::json_text(original, "title");
     if (title.empty()) title = Level::DEFAULT_TITLE;
     const std::string now = Level::utc_now();
     copy["level_id"] = new_id;

@@ -20,12 +20,6 @@ using Level = VelmoraLevelDefinition;
 constexpr const char *NOT_AVAILABLE_YET =
     "Online publishing is not available yet. Your draft remains saved on this device.";
 
-std::string text_member(const engine::Json &value, const char *key) {
-    if (!value.is_object()) return "";
-    auto it = value.find(key);
-    return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 bool is_blank(const std::string &text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
@@ -69,8 +63,8 @@ std::string CommunityLevelService::_publication_retry_identity_error(const engin
     const engine::Json identity_record =
         record.is_object() ? record.value("creator_identity", engine::Json::object())
                            : engine::Json::object();
-    const std::string provider = text_member(identity_record, "provider");
-    const std::string player = text_member(identity_record, "player_id");
+    const std::string provider = engine::json_text(identity_record, "provider");
+    const std::string player = engine::json_text(identity_record, "player_id");
     if (provider != "play_games" || player.empty())
         return "This older publication has no verified player account. It remains safely locked "
                "until its original server receipt can be recovered.";
@@ -116,8 +110,8 @@ engine::Task<CommunityResult> CommunityLevelService::check_publication_title(std
 
     const engine::Json &reply = result.data;
     const auto available = reply.find("available");
-    const std::string display_title = text_member(reply, "display_title");
-    if (text_member(reply, "title") != title || available == reply.end() ||
+    const std::string display_title = engine::json_text(reply, "display_title");
+    if (engine::json_text(reply, "title") != title || available == reply.end() ||
         !available->is_boolean() || !reply.contains("display_title") ||
         !reply["display_title"].is_string() ||
         !Level::publication_title_error(display_title).empty())
@@ -133,7 +127,7 @@ engine::Task<CommunityResult> CommunityLevelService::publish_level(engine::Json 
                                                                    std::string thumbnail_path,
                                                                    bool terms_accepted) {
     if (!_online_access_allowed()) co_return _online_access_error();
-    const std::string draft_id = text_member(level_data, "level_id");
+    const std::string draft_id = engine::json_text(level_data, "level_id");
     if (is_level_published(draft_id))
         co_return CommunityResult::failure(
             "This level is already published and cannot be changed or published again.");
@@ -192,7 +186,7 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
         co_return pending_failure("Publication is already being checked.");
     auto found = _publications.find(draft_id);
     if (_publication_store_error || found == _publications.end() || !found->is_object() ||
-        text_member(*found, "state") != "pending")
+        engine::json_text(*found, "state") != "pending")
         co_return CommunityResult::failure("There is no pending publication to check.");
     engine::Json record = *found;
 
@@ -205,7 +199,7 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
             privacy.pending = true;
             co_return privacy;
         }
-        if (!api_configured() || text_member(record, "api_url") != api_base_url())
+        if (!api_configured() || engine::json_text(record, "api_url") != api_base_url())
             co_return pending_failure(
                 "Reconnect to the original community service to confirm publication.");
         const std::string identity_error = _publication_retry_identity_error(record);
@@ -228,7 +222,7 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
         reply = sent.data;
     }
 
-    const std::string published_id = text_member(reply, "id");
+    const std::string published_id = engine::json_text(reply, "id");
     if (published_id.empty() || _safe_file_component(published_id) != published_id)
         co_return pending_failure(
             "The server response could not be confirmed. Check Publication to retry safely.");
@@ -262,9 +256,9 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
     entry.immutable = true;
     entry.source_draft_id = draft_id;
     entry.course_fingerprint = VelmoraLevelPackage::content_id(copy);
-    entry.api_url = text_member(record, "api_url");
+    entry.api_url = engine::json_text(record, "api_url");
     const std::optional<std::string> cover_bytes =
-        engine::base64_decode(text_member(record["request"], "thumbnail_base64"));
+        engine::base64_decode(engine::json_text(record["request"], "thumbnail_base64"));
     CommunityResult committed =
         _commit_local_level(copy, entry, cover_bytes && !cover_bytes->empty() ? &*cover_bytes : nullptr);
     if (!committed.ok)

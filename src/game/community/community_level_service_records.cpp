@@ -21,11 +21,6 @@ bool is_course_fingerprint(const std::string &text) {
     return text.rfind("import-", 0) == 0 && engine::is_lower_hex(text.substr(7), 64);
 }
 
-std::string text_member(const engine::Json &value, const char *key) {
-    auto it = value.find(key);
-    return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 std::string lower_ascii(std::string text) {
     for (char &c : text)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -61,14 +56,14 @@ bool CommunityLevelService::is_level_published(const std::string &level_id) cons
         return true;
     auto record = _publications.find(level_id);
     return record != _publications.end() && record->is_object() &&
-           text_member(*record, "state") == "published";
+           engine::json_text(*record, "state") == "published";
 }
 
 bool CommunityLevelService::is_publication_pending(const std::string &level_id) const {
     if (_publication_store_error) return true;
     auto record = _publications.find(level_id);
     return record != _publications.end() && record->is_object() &&
-           text_member(*record, "state") == "pending";
+           engine::json_text(*record, "state") == "pending";
 }
 
 // ---- address rule ------------------------------------------------------------------------------
@@ -112,11 +107,11 @@ void CommunityLevelService::_load_pending_world_times() {
         if (!std::isfinite(milliseconds) || std::floor(milliseconds) != milliseconds ||
             milliseconds < 1 || milliseconds > MAX_WORLD_TIME_MS)
             continue;
-        const std::string level_id = text_member(value, "level_id");
-        const std::string owner = text_member(value, "owner");
-        const std::string fingerprint = text_member(value, "fingerprint");
-        const std::string api_url = text_member(value, "api_url");
-        const std::string revision = text_member(value, "course_revision");
+        const std::string level_id = engine::json_text(value, "level_id");
+        const std::string owner = engine::json_text(value, "owner");
+        const std::string fingerprint = engine::json_text(value, "fingerprint");
+        const std::string api_url = engine::json_text(value, "api_url");
+        const std::string revision = engine::json_text(value, "course_revision");
         if (!engine::is_lower_hex(level_id, 32) || !engine::is_lower_hex(owner, 64) ||
             !is_course_fingerprint(fingerprint) || !_transport_url_allowed(api_url))
             continue;
@@ -146,8 +141,8 @@ void CommunityLevelService::_set_world_time_sync_state(const std::string &level_
     auto retryable = state.find("retryable");
     state["retryable"] = retryable != state.end() && retryable->is_boolean() && retryable->get<bool>();
     state["error"] =
-        engine::utf8_cut(engine::strip_controls(text_member(state, "error")), 280);
-    state["error_code"] = _world_time_public_error_code(text_member(state, "error_code"));
+        engine::utf8_cut(engine::strip_controls(engine::json_text(state, "error")), 280);
+    state["error_code"] = _world_time_public_error_code(engine::json_text(state, "error_code"));
     _world_time_sync_states[_world_time_key(level_id, player)] = std::move(state);
     world_time_sync_changed.emit(level_id);
 }
@@ -168,14 +163,14 @@ engine::Json CommunityLevelService::get_world_time_sync_state(const std::string 
         const engine::Json backoff = authentication_retry_state();
         if (!backoff.empty()) {
             const std::string code =
-                _world_time_public_error_code(text_member(backoff, "error_code"));
+                _world_time_public_error_code(engine::json_text(backoff, "error_code"));
             state["state"] = "waiting";
             state["stage"] = "authentication";
             state["message"] =
                 "Your world time is saved. Community synchronization will resume automatically.";
             state["retry_after_seconds"] = backoff["retry_after_seconds"];
             state["error_code"] = code;
-            state["error"] = _world_time_auth_explanation(code, text_member(backoff, "error"));
+            state["error"] = _world_time_auth_explanation(code, engine::json_text(backoff, "error"));
             state["status"] = backoff.value("status", engine::Json(0));
         }
         if (_world_time_save_failed) {
@@ -221,7 +216,7 @@ std::string CommunityLevelService::_world_time_public_error_code(const std::stri
 
 void CommunityLevelService::_queue_completed_world_time(const engine::Json &level,
                                                         double elapsed) {
-    const std::string level_id = text_member(level, "level_id");
+    const std::string level_id = engine::json_text(level, "level_id");
     const std::int64_t milliseconds =
         std::isfinite(elapsed) ? std::max<std::int64_t>(1, std::llround(elapsed * 1000.0)) : 0;
     std::optional<LibraryEntry> entry = library_entry(level_id);
@@ -268,8 +263,8 @@ void CommunityLevelService::_queue_completed_world_time(const engine::Json &leve
     const std::string key = _world_time_key(level_id, identity.player_id);
     if (auto pending = _pending_world_times.find(key);
         pending != _pending_world_times.end() &&
-        text_member(*pending, "fingerprint") == fingerprint &&
-        text_member(*pending, "course_revision") == revision &&
+        engine::json_text(*pending, "fingerprint") == fingerprint &&
+        engine::json_text(*pending, "course_revision") == revision &&
         pending->value("milliseconds", std::int64_t(0)) <= milliseconds)
         return;
 

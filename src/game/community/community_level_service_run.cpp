@@ -15,11 +15,6 @@ namespace {
 
 using Level = VelmoraLevelDefinition;
 
-std::string text_member(const engine::Json &value, const char *key) {
-    auto it = value.find(key);
-    return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // The spawn of an editor test: absent or null for none; a vector or a list of three finite
 // numbers; anything else is refused.
 bool read_spawn(const engine::Json &options, std::optional<engine::Vector3> &spawn) {
@@ -107,7 +102,7 @@ engine::Error CommunityLevelService::test_editor_level(const engine::Json &level
     if (!return_to.is_string() ||
         (return_to.get<std::string>() != "editor" && return_to.get<std::string>() != "library"))
         return engine::ERR_INVALID_PARAMETER;
-    const std::string id = text_member(level_data, "level_id");
+    const std::string id = engine::json_text(level_data, "level_id");
     if (is_level_published(id) || is_publication_pending(id)) return engine::ERR_UNAUTHORIZED;
     if (!Level::validate_for_test(level_data).valid) return engine::ERR_INVALID_DATA;
     std::optional<engine::Vector3> spawn;
@@ -166,7 +161,7 @@ engine::Json CommunityLevelService::editor_restore_level() {
 // ---- queries -----------------------------------------------------------------------------------
 
 std::string CommunityLevelService::active_level_id() const {
-    return text_member(_active_level, "level_id");
+    return engine::json_text(_active_level, "level_id");
 }
 
 bool CommunityLevelService::active_returns_to_editor() const {
@@ -329,7 +324,7 @@ RunResult CommunityLevelService::complete_active_run() {
     result.return_to_editor = active_returns_to_editor();
     result.section_test = section_test;
     result.test_passed = editor_test && test_passed;
-    const std::string title = text_member(_active_level, "title");
+    const std::string title = engine::json_text(_active_level, "title");
     result.title = title.empty() ? "Community Course" : title;
     return result;
 }

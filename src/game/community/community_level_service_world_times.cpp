@@ -16,12 +16,6 @@ namespace {
 constexpr std::int64_t MAX_MILLISECONDS = 86400000;
 constexpr const char *UPLOADING = "Uploading your world time…";
 
-std::string text_member(const engine::Json &value, const char *key) {
-    if (!value.is_object()) return "";
-    auto it = value.find(key);
-    return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 bool is_course_revision(const std::string &text) { return engine::is_lower_hex(text, 64); }
 
 // A finite whole number, or nullopt.
@@ -43,7 +37,7 @@ engine::Json state_of(const char *state, const char *stage, const char *message,
 }  // namespace
 
 std::string CommunityLevelService::WorldTimeUpload::level_id() const {
-    return text_member(entry, "level_id");
+    return engine::json_text(entry, "level_id");
 }
 std::int64_t CommunityLevelService::WorldTimeUpload::milliseconds() const {
     return entry.value("milliseconds", std::int64_t(0));
@@ -99,12 +93,12 @@ engine::Task<CommunityResult> CommunityLevelService::get_top_times(std::string l
     }
 
     const engine::Json &data = reply.data;
-    const std::string revision = text_member(data, "course_revision");
+    const std::string revision = engine::json_text(data, "course_revision");
     const engine::Json rows = data.value("rows", engine::Json());
     const auto invalid = [&] {
         return no_rows(CommunityResult::failure("The community server returned invalid data."));
     };
-    if (text_member(data, "level_id") != level_id || !is_course_revision(revision) ||
+    if (engine::json_text(data, "level_id") != level_id || !is_course_revision(revision) ||
         !rows.is_array() || rows.size() > 10)
         co_return invalid();
     engine::Json cleaned = engine::Json::array();
@@ -138,7 +132,7 @@ void CommunityLevelService::sync_pending_times() {
     if (!identity.ok) return;
     const std::string owner = engine::sha256_hex(identity.player_id);
     for (const auto &[key, entry] : _pending_world_times.items()) {
-        if (text_member(entry, "owner") == owner && text_member(entry, "api_url") == api_base_url())
+        if (engine::json_text(entry, "owner") == owner && engine::json_text(entry, "api_url") == api_base_url())
             _world_time_retry_after.erase(key);
     }
     _retry_pending_world_times();
@@ -154,19 +148,19 @@ void CommunityLevelService::_retry_pending_world_times() {
     const std::int64_t now = _now_msec();
     for (const auto &[key, entry] : _pending_world_times.items()) {
         if (_world_time_workers.size() >= MAX_WORLD_TIME_WORKERS) break;
-        if (text_member(entry, "owner") != owner || text_member(entry, "api_url") != base) continue;
+        if (engine::json_text(entry, "owner") != owner || engine::json_text(entry, "api_url") != base) continue;
         if (auto gate = _world_time_retry_after.find(key);
             gate != _world_time_retry_after.end() && gate->second > now)
             continue;
-        const std::string level_id = text_member(entry, "level_id");
+        const std::string level_id = engine::json_text(entry, "level_id");
         const std::string worker_key = base + "|" + level_id + "|" + identity.player_id;
         if (_world_time_workers.contains(worker_key)) continue;
         WorldTimeUpload record;
         record.entry = entry;
         record.epoch = _auth_epoch;
         record.player_id = identity.player_id;
-        record.acknowledged_key = worker_key + "|" + text_member(entry, "fingerprint") + "|" +
-                                  text_member(entry, "course_revision");
+        record.acknowledged_key = worker_key + "|" + engine::json_text(entry, "fingerprint") + "|" +
+                                  engine::json_text(entry, "course_revision");
         record.pending_key = key;
         _world_time_queue[worker_key] = record;
         _world_time_workers.insert(worker_key);
@@ -177,8 +171,8 @@ void CommunityLevelService::_retry_pending_world_times() {
 bool CommunityLevelService::_pending_matches(const WorldTimeUpload &record) const {
     auto it = _pending_world_times.find(record.pending_key);
     return it != _pending_world_times.end() &&
-           text_member(*it, "fingerprint") == text_member(record.entry, "fingerprint") &&
-           text_member(*it, "course_revision") == text_member(record.entry, "course_revision") &&
+           engine::json_text(*it, "fingerprint") == engine::json_text(record.entry, "fingerprint") &&
+           engine::json_text(*it, "course_revision") == engine::json_text(record.entry, "course_revision") &&
            it->value("milliseconds", std::int64_t(0)) >= record.milliseconds();
 }
 
@@ -197,8 +191,8 @@ bool CommunityLevelService::_world_time_target_unavailable(const CommunityResult
 
 void CommunityLevelService::_world_time_record_state(const WorldTimeUpload &record,
                                                      engine::Json state) {
-    if (text_member(record.entry, "api_url") != api_base_url()) return;
-    const std::string final_state = text_member(state, "state");
+    if (engine::json_text(record.entry, "api_url") != api_base_url()) return;
+    const std::string final_state = engine::json_text(state, "state");
     if (auto pending = _pending_world_times.find(record.pending_key);
         pending != _pending_world_times.end() &&
         pending->value("milliseconds", MAX_MILLISECONDS + 1) < record.milliseconds() &&
@@ -227,7 +221,7 @@ void CommunityLevelService::_world_time_failed(const WorldTimeUpload &record,
 }
 
 engine::Task<bool> CommunityLevelService::_world_time_context_matches(const WorldTimeUpload &record) {
-    co_return co_await _await_auth_context_matches(text_member(record.entry, "api_url"),
+    co_return co_await _await_auth_context_matches(engine::json_text(record.entry, "api_url"),
                                                    record.epoch, record.player_id);
 }
 
@@ -254,7 +248,7 @@ engine::Task<void> CommunityLevelService::_flush_world_times(std::string worker_
             continue;
         }
 
-        std::string revision = text_member(record.entry, "course_revision");
+        std::string revision = engine::json_text(record.entry, "course_revision");
         if (!is_course_revision(revision)) {
             CommunityResult lookup = co_await _request_json("GET", "/levels/" + level_id);
             if (!lookup.ok) {
@@ -263,9 +257,9 @@ engine::Task<void> CommunityLevelService::_flush_world_times(std::string worker_
                 continue;
             }
             const engine::Json level = lookup.data.value("level", engine::Json());
-            const std::string found = text_member(lookup.data, "course_revision");
+            const std::string found = engine::json_text(lookup.data, "course_revision");
             if (!level.is_object() || !is_course_revision(found) ||
-                VelmoraLevelPackage::content_id(level) != text_member(record.entry, "fingerprint")) {
+                VelmoraLevelPackage::content_id(level) != engine::json_text(record.entry, "fingerprint")) {
                 _acknowledge_pending_world_time(record);
                 CommunityResult mismatch = CommunityResult::failure(
                     "The world time could not be matched to this published course.");
