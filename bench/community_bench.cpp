@@ -1,0 +1,147 @@
+// The community client against the local community server on loopback: one search round trip
+// through the service, and a 5 MiB level fetched by the resumable download, side by side with the
+// curl program fetching the same file (when it is installed) for a throughput ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/community_server.h"
+#include "engine/core/clock.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/paths.h"
+#include "engine/net/http_transfer.h"
+#include "engine/net/streaming_download.h"
+#include "game/community/community_level_service.h"
+#include "game/core/privacy_settings.h"
+
+namespace {
+
+engine::Json level_of(const std::string &title, std::size_t objects, std::size_t padding) {
+    engine::Json list = engine::Json::array();
+    list.push_back({{"object_id", "start"}, {"asset_id", "system:start"}});
+    list.push_back({{"object_id", "finish"}, {"asset_id", "system:finish"}});
+    for (std::size_t i = 0; i < objects; ++i)
+        list.push_back({{"object_id", "piece-" + std::to_string(i) + "-" + std::string(padding, 'p')},
+                        {"asset_id", "system:checkpoint"}});
+    return {{"schema", "velmora-community-level"}, {"schema_version", 1}, {"title", title},
+            {"creator", "Bench"}, {"lives", 5}, {"environment", "default_sky"},
+            {"music", "none"}, {"test_passed", true}, {"objects", list}};
+}
+
+// One server for the whole program, with a page of levels and one large level.
+struct Fixture {
+    std::unique_ptr<community_server::CommunityServer> server;
+    std::string large_id;
+    std::string folder;
+
+    Fixture() {
+        folder = (std::filesystem::temp_directory_path() / "velmora-community-bench").string();
+        std::filesystem::create_directories(folder);
+        setenv("VELMORA_USER_DIR", folder.c_str(), 1);
+        community_server::ServerConfig config;
+        config.mode = community_server::ServerMode::Test;
+        config.log_requests = false;
+        server = std::make_unique<community_server::CommunityServer>(config);
+        std::string error;
+        if (!server->start(error)) return;
+        for (int i = 0; i < 60; ++i)
+            server->seed_level({.level = level_of("Bench Level " + std::to_string(i), 20, 8),
+                                .cover = "",
+                                .votes = i});
+        large_id = server->seed_level({.level = level_of("Bench Large", 9000, 560), .cover = "", .votes = 0})
+                       .value_or("");
+    }
+    ~Fixture() {
+        if (server) server->stop();
+    }
+};
+
+Fixture &fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+void BM_SearchRoundTrip(benchmark::State &state) {
+    Fixture &f = fixture();
+    engine::ManualClock clock;
+    engine::SceneTree tree(clock);
+    tree.settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+                                engine::Variant(f.server->base_url()));
+    auto *privacy = new velmora::PrivacySettings();
+    tree.root()->add_child(privacy);
+    tree.services().add("PrivacySettings", privacy);
+    auto *service = new velmora::CommunityLevelService();
+    tree.root()->add_child(service);
+    tree.services().add(velmora::CommunityLevelService::SERVICE_NAME, service);
+    tree.iterate(1.0 / 60.0);
+    if (!service->api_configured()) {
+        state.SkipWithError("the community address was refused (a debug build is needed)");
+        return;
+    }
+    for (auto _ : state) {
+        engine::Task<velmora::CommunityResult> task = service->browse_levels("", 1, 60, "votes");
+        while (!task.done()) {
+            engine::HttpTransfer::wait_any_io(5);
+            clock.advance(1.0 / 60.0);
+            tree.iterate(1.0 / 60.0);
+        }
+        if (!task.result().ok) state.SkipWithError(task.result().error.c_str());
+        benchmark::DoNotOptimize(task.result().value("levels").size());
+    }
+}
+BENCHMARK(BM_SearchRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LevelDownload(benchmark::State &state) {
+    Fixture &f = fixture();
+    if (f.large_id.empty()) {
+        state.SkipWithError("the large level was refused by the server");
+        return;
+    }
+    const std::string url = f.server->base_url() + "/levels/" + f.large_id;
+    const std::string path = f.folder + "/large.download";
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(path);
+        engine::StreamingDownload download;
+        engine::StreamingDownload::Options options;
+        options.url = url;
+        options.path = path;
+        options.allow_http = true;
+        download.start(options);
+        const engine::StreamingDownload::Result result = download.join();
+        if (result.outcome != engine::StreamingDownload::Outcome::Ok)
+            state.SkipWithError(engine::StreamingDownload::outcome_name(result.outcome));
+        bytes = result.received;
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["file_bytes"] = double(bytes);
+}
+BENCHMARK(BM_LevelDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same file through the curl program, for the ratio against BM_LevelDownload.
+void BM_LevelDownloadCurlProgram(benchmark::State &state) {
+    Fixture &f = fixture();
+    if (std::system("curl --version > /dev/null 2>&1") != 0) {
+        state.SkipWithError("no curl program");
+        return;
+    }
+    if (f.large_id.empty()) {
+        state.SkipWithError("the large level was refused by the server");
+        return;
+    }
+    const std::string path = f.folder + "/large.curl";
+    const std::string command = "curl -s -f -o '" + path + "' '" + f.server->base_url() +
+                                "/levels/" + f.large_id + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+    }
+    const auto size = std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0;
+    state.SetBytesProcessed(state.iterations() * std::int64_t(size));
+}
+BENCHMARK(BM_LevelDownloadCurlProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
