@@ -8,6 +8,7 @@
 #include "engine/input/input_map.h"
 #include "engine/io/translation_server.h"
 #include "engine/io/unicode.h"
+#include "engine/platform/platform.h"
 #include "engine/ui/gui_viewport.h"
 
 namespace engine {
@@ -383,6 +384,28 @@ void LineEdit::_gui_input(const InputEvent &event) {
             if (k->ctrl_pressed) {
                 select_all();
                 accept_event();
+                return;
+            }
+            break;
+        case SDLK_c:
+        case SDLK_x:
+        case SDLK_v:
+            if (k->ctrl_pressed) {
+                accept_event();
+                if (k->keycode == SDLK_v) {
+                    if (!_editable) return;
+                    const std::string before = _text;
+                    // One line: pasted line breaks become spaces.
+                    insert_text_at_caret(strip_controls(platform().clipboard(), "\n\r\t"));
+                    if (_text != before) _edited();
+                    return;
+                }
+                if (!has_selection()) return;
+                platform().set_clipboard(selected_text());
+                if (k->keycode == SDLK_x && _editable) {
+                    delete_selection();
+                    _edited();
+                }
                 return;
             }
             break;

@@ -230,6 +230,15 @@ std::shared_ptr<Theme> Theme::make_default() {
     t->set_constant("v_separation", "PopupMenu", 4);
     t->set_constant("item_start_padding", "PopupMenu", 8);
 
+    t->set_stylebox("panel", "ItemList", flat(field, 3, 4, 4));
+    t->set_stylebox("selected", "ItemList", flat(accent.with_alpha(0.35f), 3, 0, 0));
+    t->set_stylebox("cursor", "ItemList", frame(accent, 1));
+    t->set_stylebox("focus", "ItemList", frame(accent, 2));
+    t->set_color("font_color", "ItemList", text);
+    t->set_color("font_selected_color", "ItemList", text_pressed);
+    t->set_color("font_disabled_color", "ItemList", text_disabled);
+    t->set_constant("v_separation", "ItemList", 2);
+
     t->set_stylebox("panel", "AcceptDialog", flat(panel, 4, 12, 12));
     t->set_color("title_color", "AcceptDialog", text_pressed);
     t->set_color("font_color", "AcceptDialogTitle", text_pressed);

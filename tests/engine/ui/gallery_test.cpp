@@ -17,6 +17,7 @@
 #include "engine/ui/color_picker_button.h"
 #include "engine/ui/color_rect.h"
 #include "engine/ui/grid_container.h"
+#include "engine/ui/item_list.h"
 #include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/margin_container.h"
@@ -214,7 +215,7 @@ void build_gallery(GuiViewport *viewport) {
     notes->set_custom_minimum_size(Vector2(220, 60));
     scroll_cell->add_child(notes);
 
-    auto *misc = cell(grid, "ColorRect / TextureRect / Separators");
+    auto *misc = cell(grid, "ColorRect / TextureRect / ItemList");
     auto *row = new HBoxContainer();
     misc->add_child(row);
     auto *swatch = new ColorRect(Color(0.2f, 0.7f, 0.4f));
@@ -235,6 +236,11 @@ void build_gallery(GuiViewport *viewport) {
     picture->set_custom_minimum_size(Vector2(60, 40));
     row->add_child(picture);
     misc->add_child(new HSeparator());
+    auto *items = new ItemList();
+    items->set_custom_minimum_size(Vector2(220, 80));
+    for (const char *name : {"Low", "Medium", "High", "Audio", "Video"}) items->add_item(name);
+    items->select(1);
+    misc->add_child(items);
 
     viewport->update_layout();
     focused->grab_focus();

@@ -3,6 +3,7 @@
 
 #include "engine/render/sub_viewport.h"
 #include "engine/ui/color_picker_button.h"
+#include "engine/ui/item_list.h"
 #include "engine/ui/sub_viewport_container.h"
 #include "engine/ui/text_edit.h"
 #include "gui_fixture.h"
@@ -89,4 +90,33 @@ TEST_F(WidgetTest, SubViewportContainerStretchesItsViewportAndForwardsPointers) 
     click({210, 160});
     EXPECT_EQ(clicks, (std::vector<Vector2>{{5, 5}}));
     target->gui_input.disconnect_all();
+}
+
+TEST_F(WidgetTest, ItemListSelectsByClickAndKeysAndKeepsTheCurrentItemInView) {
+    auto *list = add<ItemList>(viewport);
+    list->set_rect(Rect2(0, 0, 200, 100));
+    for (int i = 0; i < 20; ++i) list->add_item("Course " + std::to_string(i + 1));
+    list->set_item_disabled(2, true);
+    std::vector<int> selected, activated;
+    list->item_selected.connect([&](int i) { selected.push_back(i); });
+    list->item_activated.connect([&](int i) { activated.push_back(i); });
+    EXPECT_TRUE(list->v_scroll_bar()->is_visible());
+    click(list->item_rect(1).center());
+    EXPECT_EQ(list->selected_items(), (std::vector<int>{1}));
+    EXPECT_EQ(viewport->focus_owner(), list);
+    tap_action(InputMap::UI_DOWN);  // over the disabled item
+    EXPECT_EQ(list->current(), 3);
+    EXPECT_EQ(selected, (std::vector<int>{1, 3}));
+    for (int i = 0; i < 10; ++i) tap_action(InputMap::UI_DOWN);
+    EXPECT_EQ(list->current(), 13);
+    // The current row is inside the list's box.
+    Rect2 row = list->item_rect(13);
+    EXPECT_GE(row.position.y, 0);
+    EXPECT_LE(row.end().y, 100);
+    tap_action(InputMap::UI_ACCEPT);
+    EXPECT_EQ(activated, (std::vector<int>{13}));
+    list->select(0);  // no signal
+    EXPECT_EQ(selected.size(), 12u);
+    list->item_selected.disconnect_all();
+    list->item_activated.disconnect_all();
 }

@@ -2,6 +2,7 @@
 // length limit, the clear button, submit, and which edits report `text_changed`.
 #include <SDL_keycode.h>
 
+#include "engine/platform/platform.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/spin_box.h"
 #include "gui_fixture.h"
@@ -153,4 +154,23 @@ TEST_F(TextInputTest, SpinBoxParsesTypedValuesAndStepsByKeys) {
     EXPECT_DOUBLE_EQ(s->value(), 100);
     click(s->up_rect().center() + s->position());
     EXPECT_DOUBLE_EQ(s->value(), 100.5);
+}
+
+TEST_F(TextInputTest, CopyCutAndPasteGoThroughTheClipboardOnOneLine) {
+    Platform fake;
+    ScopedPlatform scoped(fake);
+    auto *e = field();
+    e->set_text("alpha beta");
+    e->select(0, 5);
+    key(SDLK_c, 0, true);
+    EXPECT_EQ(fake.clipboard(), "alpha");
+    e->select(5, 10);
+    key(SDLK_x, 0, true);
+    EXPECT_EQ(e->text(), "alpha");
+    EXPECT_EQ(fake.clipboard(), " beta");
+    fake.set_clipboard("two\nlines");
+    key(SDLK_END);
+    key(SDLK_v, 0, true);
+    EXPECT_EQ(e->text(), "alphatwo lines");
+    EXPECT_EQ(changes.back(), "alphatwo lines");
 }
