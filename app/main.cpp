@@ -9,11 +9,15 @@
 #include <string>
 #include <thread>
 
+#include "engine/audio/audio_server.h"
 #include "engine/core/build_info.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
 #include "engine/io/paths.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/sdl_event_pump.h"
 #include "engine/resource/resource_loader.h"
 
 namespace {
@@ -36,6 +40,7 @@ bool parse_count(const char *text, long long &out) {
 int main(int argc, char **argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) break;  // the rest is the game's own arguments
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s\n", engine::ENGINE_REVISION);
             return EXIT_SUCCESS;
@@ -61,6 +66,13 @@ int main(int argc, char **argv) {
     engine::SystemClock clock;
     engine::SceneTree tree(clock);
     engine::use_resource_loader_for_scenes(tree);
+    engine::platform().set_command_line(argc, argv);
+    engine::Input input(tree);
+    engine::AudioServer audio;
+    if (!options.headless && !audio.open_device())
+        engine::log_warning("No audio device; sound is mixed silently");
+    audio.attach(tree);
+    engine::SdlEventPump events(tree, input);
     // Headless there is no vertical sync to pace the loop, so frames are paced to the physics
     // rate by the clock.
     const auto frame_length =
