@@ -106,13 +106,29 @@ TestHttpServer::TestHttpServer(Handler handler) : _handler(std::move(handler)) {
     if (_daemon) _port = MHD_get_daemon_info(_daemon, MHD_DAEMON_INFO_BIND_PORT)->port;
 }
 
+TestHttpServer::TestHttpServer(Handler handler, const Tls &tls)
+    : _handler(std::move(handler)), _tls(true), _certificate(tls.certificate_pem),
+      _key(tls.key_pem) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = 0;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The key and certificate must outlive the daemon: they are members.
+    _daemon = MHD_start_daemon(
+        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_TLS, 0, nullptr,
+        nullptr, on_request, this, MHD_OPTION_SOCK_ADDR, &addr, MHD_OPTION_NOTIFY_COMPLETED,
+        on_completed, nullptr, MHD_OPTION_HTTPS_MEM_KEY, _key.c_str(), MHD_OPTION_HTTPS_MEM_CERT,
+        _certificate.c_str(), MHD_OPTION_END);
+    if (_daemon) _port = MHD_get_daemon_info(_daemon, MHD_DAEMON_INFO_BIND_PORT)->port;
+}
+
 TestHttpServer::~TestHttpServer() {
     release_stalls();
     if (_daemon) MHD_stop_daemon(_daemon);
 }
 
 std::string TestHttpServer::url(const std::string &path) const {
-    return "http://127.0.0.1:" + std::to_string(_port) + path;
+    return std::string(_tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(_port) + path;
 }
 
 std::vector<TestRequest> TestHttpServer::requests() const {

@@ -39,7 +39,14 @@ class TestHttpServer {
 public:
     using Handler = std::function<TestResponse(const TestRequest &)>;
 
+    struct Tls {
+        std::string certificate_pem;
+        std::string key_pem;
+    };
+
     explicit TestHttpServer(Handler handler);
+    // Serves https with this certificate and key.
+    TestHttpServer(Handler handler, const Tls &tls);
     ~TestHttpServer();
 
     bool ok() const { return _daemon != nullptr; }
@@ -57,6 +64,9 @@ private:
     Handler _handler;
     MHD_Daemon *_daemon = nullptr;
     int _port = 0;
+    bool _tls = false;
+    std::string _certificate;
+    std::string _key;
     mutable std::mutex _mutex;
     std::condition_variable _released_cv;
     bool _released = false;
