@@ -235,6 +235,13 @@ void GuiViewport::remove_modal(Control *control) {
     }
 }
 
+std::vector<std::pair<Control *, bool>> GuiViewport::modals() const {
+    std::vector<std::pair<Control *, bool>> out;
+    for (const Modal &m : _modals)
+        if (Control *c = m.control.get()) out.emplace_back(c, c->is_visible_in_tree());
+    return out;
+}
+
 Control *GuiViewport::top_modal() const {
     for (auto it = _modals.rbegin(); it != _modals.rend(); ++it)
         if (Control *c = it->control.get(); c && c->is_visible_in_tree()) return c;

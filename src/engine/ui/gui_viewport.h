@@ -62,6 +62,8 @@ public:
     void push_modal(Control *control, bool dismiss_outside = false);
     void remove_modal(Control *control);
     Control *top_modal() const;
+    // Every modal open now (dialogs, menus), bottom to top, with whether it is visible.
+    std::vector<std::pair<Control *, bool>> modals() const;
 
     // Lays out every queued container, parents first, until nothing is queued. The viewport does
     // this each frame; tests call it to read final rectangles.

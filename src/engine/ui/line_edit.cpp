@@ -27,10 +27,6 @@ LineEdit::LineEdit() {
     set_default_cursor_shape(CursorShape::IBeam);
 }
 
-bool LineEdit::can_take_focus(bool by_click) const {
-    return Control::can_take_focus(by_click);
-}
-
 void LineEdit::set_text(const std::string &text) {
     std::string clean = sanitize_utf8(text);
     if (_max_length > 0 && utf8_length(clean) > size_t(_max_length))
@@ -439,6 +435,13 @@ void LineEdit::_gui_input(const InputEvent &event) {
             _text.erase(_caret, to - _caret);
         }
         _edited();
+        return;
+    }
+    // The key-down of a printable key carries no character (the text event after it does);
+    // the field still owns it, so typing never triggers shortcuts or presses buttons.
+    if (k->unicode == 0 && !k->ctrl_pressed && !k->alt_pressed && !k->meta_pressed &&
+        k->keycode >= 0x20 && k->keycode != 0x7F && (k->keycode & SDLK_SCANCODE_MASK) == 0) {
+        accept_event();
         return;
     }
     if (k->unicode >= 0x20 && k->unicode != 0x7F && !k->ctrl_pressed) {

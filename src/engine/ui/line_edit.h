@@ -54,7 +54,6 @@ public:
     // The caret's x in local pixels, and the clear button's rectangle (empty when not shown).
     float caret_x() const;
     Rect2 clear_button_rect() const;
-    bool can_take_focus(bool by_click = false) const override;
 
 protected:
     void _draw() override;

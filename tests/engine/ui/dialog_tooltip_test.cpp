@@ -23,6 +23,7 @@ TEST_F(DialogTest, AConfirmationIsModalAndReportsItsAnswer) {
     dialog->open();
     viewport->update_layout();
     EXPECT_TRUE(dialog->is_open());
+    EXPECT_EQ(viewport->modals(), (std::vector<std::pair<Control *, bool>>{{dialog, true}}));
     EXPECT_EQ(viewport->focus_owner(), dialog->ok_button());
     // Centred, and a press beside it neither closes it nor reaches the button below.
     const Rect2 r = dialog->global_rect();

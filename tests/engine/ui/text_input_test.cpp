@@ -3,6 +3,7 @@
 #include <SDL_keycode.h>
 
 #include "engine/platform/platform.h"
+#include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/spin_box.h"
 #include "gui_fixture.h"
@@ -173,4 +174,21 @@ TEST_F(TextInputTest, CopyCutAndPasteGoThroughTheClipboardOnOneLine) {
     key(SDLK_v, 0, true);
     EXPECT_EQ(e->text(), "alphatwo lines");
     EXPECT_EQ(changes.back(), "alphatwo lines");
+}
+
+TEST_F(TextInputTest, AFocusedFieldOwnsTheKeyDownsOfPrintableKeys) {
+    auto *e = field();
+    auto *button = add<Button>(viewport, "Go");
+    button->set_rect(Rect2(10, 100, 100, 30));
+    // The window sends a key-down without a character, then the text.
+    engine::InputEventKey down;
+    down.keycode = SDLK_SPACE;
+    down.pressed = true;
+    t.tree().dispatch_input(down);
+    EXPECT_TRUE(t.tree().is_input_handled());
+    key(0, ' ');
+    EXPECT_EQ(e->text(), " ");
+    // Keys the field has no use for go on to focus navigation.
+    key(SDLK_DOWN);
+    EXPECT_EQ(viewport->focus_owner(), button);
 }
