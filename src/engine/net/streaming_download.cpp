@@ -137,6 +137,7 @@ struct Attempt {
         response.headers = headers;
         response.offset = offset;
         response.expected = expected;
+        response.declared_length = length;
         response.etag = etag;
         if (options->on_accepted && !options->on_accepted(response)) {
             fail(O::WriteFailed, "the accepted answer could not be recorded");
@@ -402,6 +403,7 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
     }
     curl_easy_setopt(e, CURLOPT_URL, _options.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, _options.allow_http ? "http,https" : "https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -469,6 +471,7 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
     result.resumed_bytes = a.accepted ? a.response.offset : 0;
     result.received = a.received;
     result.expected = a.response.expected;
+    result.declared_length = a.accepted ? a.response.declared_length : -1;
     result.etag = a.response.etag;
     result.detail = error[0] ? error : curl_easy_strerror(code);
     if (a.restart) {

@@ -41,6 +41,7 @@ public:
         std::map<std::string, std::string> headers;  // names lower case; a later line wins
         int64_t offset = 0;                          // where this answer's body starts in the file
         int64_t expected = 0;                        // the whole file's size, 0 when unknown
+        int64_t declared_length = -1;                // this answer's Content-Length, -1 if none
         std::string etag;
     };
 
@@ -67,6 +68,9 @@ public:
         int64_t resumed_bytes = 0;  // bytes kept from before
         int64_t received = 0;       // size of the file at the end
         int64_t expected = 0;
+        // The accepted answer's Content-Length, -1 when it stated none: an empty body that said
+        // so can be told from a dropped connection.
+        int64_t declared_length = -1;
         std::string etag;
         bool restarted = false;  // a resume was refused and the file fetched whole
         std::string detail;      // for the log

@@ -320,6 +320,19 @@ TEST_F(StreamingDownloadTest, StalledBodyTimesOutOnTheInjectedClock) {
     EXPECT_EQ(result.received, 30000);
 }
 
+TEST_F(StreamingDownloadTest, AnEmptyBodyTellsWhetherItSaidSo) {
+    for (bool chunked : {false, true}) {
+        TestHttpServer server([&](const TestRequest &) {
+            TestResponse r;
+            r.chunked = chunked;
+            return r;
+        });
+        auto result = run(options(server, "/f"));
+        EXPECT_EQ(result.outcome, Outcome::Interrupted);
+        EXPECT_EQ(result.declared_length, chunked ? -1 : 0);
+    }
+}
+
 TEST_F(StreamingDownloadTest, CallerCanRecordTheAcceptedAnswerOrRefuseIt) {
     std::string file = pattern(1000);
     TestHttpServer server([&](const TestRequest &r) { return serve(file, "\"v3\"", r); });
