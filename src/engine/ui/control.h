@@ -259,6 +259,10 @@ protected:
     virtual void _gui_input(const InputEvent &) {}
     // The built-in form of the interceptor (see set_gui_input_interceptor).
     virtual bool _intercept_gui_input(const InputEvent &) { return false; }
+    // Text fields: whether typed text is wanted now (the window starts text input and the
+    // on-screen keyboard while the focused control says so), and an input method's composition.
+    virtual bool _wants_text_input() const { return false; }
+    virtual void _ime_composition(const std::string &) {}
     // A child's combined minimum size changed (containers re-sort, panels grow).
     virtual void _child_minimum_size_changed(Control *) {}
     // Closed by a press beside it while it is a dismissable modal (menus hide).

@@ -201,6 +201,15 @@ void GuiViewport::clear_focus() {
     _set_focus(nullptr);
 }
 
+bool GuiViewport::wants_text_input() const {
+    Control *focus = _focus.get();
+    return focus && focus->is_visible_in_tree() && focus->_wants_text_input();
+}
+
+void GuiViewport::set_ime_composition(const std::string &text) {
+    if (Control *focus = _focus.get()) focus->_ime_composition(text);
+}
+
 void GuiViewport::_control_exiting(Control *control) {
     if (_focus.get() == control) _set_focus(nullptr);
     if (_hovered.get() == control) _hovered.reset();

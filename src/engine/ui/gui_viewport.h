@@ -50,6 +50,10 @@ public:
     Vector2 mouse_position() const { return _mouse_position; }
 
     Control *focus_owner() const { return _focus.get(); }
+    // Whether the focused control takes typed text (an editable field), for the window to start
+    // text input; and where the window hands an input method's composition (empty: none).
+    bool wants_text_input() const;
+    void set_ime_composition(const std::string &text);
     // Ends the press in progress without a click: the pressed control gets a cancelled release
     // (a scroll area took over the drag).
     void cancel_pointer_press();

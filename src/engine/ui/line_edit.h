@@ -57,6 +57,8 @@ public:
 
 protected:
     void _draw() override;
+    bool _wants_text_input() const override { return _editable; }
+    void _ime_composition(const std::string &text) override { set_ime_composition(text); }
     void _gui_input(const InputEvent &event) override;
     Vector2 _minimum_size() const override;
     std::vector<std::string> _theme_types() const override { return {"LineEdit"}; }

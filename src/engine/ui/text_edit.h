@@ -35,6 +35,7 @@ public:
 
 protected:
     void _draw() override;
+    bool _wants_text_input() const override { return _editable; }
     void _gui_input(const InputEvent &event) override;
     Vector2 _minimum_size() const override;
     std::vector<std::string> _theme_types() const override { return {"TextEdit"}; }

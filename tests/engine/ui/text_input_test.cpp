@@ -192,3 +192,16 @@ TEST_F(TextInputTest, AFocusedFieldOwnsTheKeyDownsOfPrintableKeys) {
     key(SDLK_DOWN);
     EXPECT_EQ(viewport->focus_owner(), button);
 }
+
+TEST_F(TextInputTest, TheFocusedEditableFieldAsksForTextInputAndShowsTheComposition) {
+    auto *e = field();
+    EXPECT_TRUE(viewport->wants_text_input());
+    viewport->set_ime_composition("\xE3\x81\x8B");  // a kana being composed
+    EXPECT_EQ(e->ime_composition(), "\xE3\x81\x8B");
+    EXPECT_EQ(e->text(), "");  // not typed until committed
+    e->set_editable(false);
+    EXPECT_FALSE(viewport->wants_text_input());
+    e->release_focus();
+    EXPECT_EQ(e->ime_composition(), "");  // dropped with the focus
+    EXPECT_FALSE(viewport->wants_text_input());
+}
