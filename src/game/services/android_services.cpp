@@ -712,19 +712,21 @@ void AndroidServices::_on_reward_earned(std::int64_t id) {
 }
 
 void AndroidServices::_on_reward_closed(std::int64_t id) {
-    if (!_rewarded || id != _rewarded_id) return;
-    HeldAdvert held = std::move(*_rewarded);
-    _rewarded.reset();
-    _set_advert_mute(false);
-    if (held.closed) held.closed();
+    if (_rewarded && id == _rewarded_id) _end_advert(_rewarded, nullptr);
 }
 
 void AndroidServices::_on_reward_failed(std::int64_t id, const std::string &message) {
-    if (!_rewarded || id != _rewarded_id) return;
-    HeldAdvert held = std::move(*_rewarded);
-    _rewarded.reset();
+    if (_rewarded && id == _rewarded_id) _end_advert(_rewarded, &message);
+}
+
+void AndroidServices::_end_advert(std::optional<HeldAdvert> &slot, const std::string *failure) {
+    HeldAdvert held = std::move(*slot);
+    slot.reset();
     _set_advert_mute(false);
-    if (held.failed) held.failed(message);
+    if (failure && held.failed)
+        held.failed(*failure);
+    else if (!failure && held.closed)
+        held.closed();
 }
 
 // Full-screen adverts.
@@ -757,19 +759,11 @@ void AndroidServices::_on_interstitial_shown(std::int64_t id) {
 }
 
 void AndroidServices::_on_interstitial_closed(std::int64_t id) {
-    if (!_interstitial || id != _interstitial_id) return;
-    HeldAdvert held = std::move(*_interstitial);
-    _interstitial.reset();
-    _set_advert_mute(false);
-    if (held.closed) held.closed();
+    if (_interstitial && id == _interstitial_id) _end_advert(_interstitial, nullptr);
 }
 
 void AndroidServices::_on_interstitial_failed(std::int64_t id, const std::string &message) {
-    if (!_interstitial || id != _interstitial_id) return;
-    HeldAdvert held = std::move(*_interstitial);
-    _interstitial.reset();
-    _set_advert_mute(false);
-    if (held.failed) held.failed(message);
+    if (_interstitial && id == _interstitial_id) _end_advert(_interstitial, &message);
 }
 
 // ---- editor banner -----------------------------------------------------------------------------

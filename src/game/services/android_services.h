@@ -206,6 +206,8 @@ private:
     void _apply_privacy_mode();
     void _sync_editor_banner();
     void _set_advert_mute(bool muted);
+    // Lets go of a held advert, gives the sound back and calls closed, or failed with `failure`.
+    void _end_advert(std::optional<HeldAdvert> &slot, const std::string *failure);
     void _cancel_server_auth();
     engine::Task<LevelFileResult> _transfer_level_file(std::string method, std::string file_name,
                                                        std::string file_text);
