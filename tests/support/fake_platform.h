@@ -23,6 +23,7 @@ public:
     engine::Error show_file_dialog(const engine::FileDialogRequest &request,
                                    FileDialogCallback done) override;
     bool is_debug_build() const override { return debug_build; }
+    engine::Vector2 window_pixel_size() const override { return window_size; }
     void quit(int exit_code = 0) override { quit_codes.push_back(exit_code); }
 
 protected:
@@ -33,6 +34,7 @@ public:
     std::string clipboard_text;
     std::string system_locale = "en_US";
     bool debug_build = true;
+    engine::Vector2 window_size{1280.0f, 720.0f};
     bool file_dialog_available = false;
     bool open_url_fails = false;  // the system "refuses" every address that passed the rule
     std::vector<std::string> opened_urls;

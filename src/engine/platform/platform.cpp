@@ -151,6 +151,15 @@ Error Platform::show_file_dialog(const FileDialogRequest &, FileDialogCallback) 
     return ERR_UNAVAILABLE;
 }
 
+Vector2 Platform::window_pixel_size() const {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return {};
+    SDL_Window *window = SDL_GL_GetCurrentWindow();
+    if (!window) return {};
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+    return Vector2(float(w), float(h));
+}
+
 bool Platform::is_debug_build() const {
     return IS_DEBUG_BUILD;
 }

@@ -11,6 +11,7 @@
 
 #include "engine/core/error.h"
 #include "engine/core/object.h"
+#include "engine/math/vector2.h"
 #include "engine/platform/native_plugin.h"
 
 namespace engine {
@@ -76,6 +77,8 @@ public:
     // ERR_UNAVAILABLE without a system dialog; otherwise `done` runs later on the main loop.
     virtual Error show_file_dialog(const FileDialogRequest &request, FileDialogCallback done);
     virtual bool is_debug_build() const;
+    // The drawing window's size in device pixels; 0 x 0 without a window (headless).
+    virtual Vector2 window_pixel_size() const;
     // Ends the program at the end of this frame with `exit_code`.
     virtual void quit(int exit_code = 0);
 

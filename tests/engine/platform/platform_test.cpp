@@ -22,6 +22,7 @@ TEST(Platform, DesktopReportsNoHandheldFeaturesAndNoPlugins) {
               ERR_UNAVAILABLE);
     EXPECT_FALSE(called);
     EXPECT_FALSE(p.locale().empty());
+    EXPECT_EQ(p.window_pixel_size(), Vector2());  // headless: no window
 }
 
 TEST(Platform, AddressRuleForOpeningLinks) {
