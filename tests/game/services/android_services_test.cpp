@@ -619,6 +619,23 @@ TEST_F(AdvertTest, ARewardedAdvertMutesAndGivesTheReward) {
     EXPECT_FALSE(bridge->is_ad_showing());
 }
 
+TEST_F(AdvertTest, APublicationAdvertThroughThePacingService) {
+    auto *scene = root()->create_child<engine::Node>("Editor");
+    tree().set_current_scene(scene);
+    auto task = interstitials->after_publication("level-1", scene);
+    ASSERT_FALSE(task.done());
+    EXPECT_EQ(plugin->calls_of("show_interstitial_ad").at(0).args, (Args{Variant(1)}));
+    plugin->emit("interstitial_shown", {1});
+    step();
+    EXPECT_TRUE(audio.is_bus_mute(master()));
+    EXPECT_EQ(interstitials->cadence().impressions.size(), 1u);
+    plugin->emit("interstitial_closed", {1});
+    step();
+    ASSERT_TRUE(task.done());
+    EXPECT_TRUE(task.result());
+    EXPECT_FALSE(audio.is_bus_mute(master()));
+}
+
 TEST_F(AdvertTest, ThePlayersOwnMuteStaysAfterTheAdvert) {
     audio.set_bus_mute(master(), true);
     auto task = RewardedAdService::request_reward();

@@ -184,6 +184,23 @@ TEST_F(LeaderboardTest, ASignedInImprovementIsStoredPerPlayerAndSubmitted) {
     EXPECT_EQ(submissions()[1].args.at(0), Variant("board-5"));
 }
 
+TEST_F(LeaderboardTest, ARunFinishedOnTheCourseTableReachesTheBoard) {
+    write_boards();
+    start_signed_in();
+    auto *scene = new engine::Node();
+    scene->set_scene_file_path(std::string(LevelManager::LEVEL_SCENE_PATHS[6]));
+    root()->add_child(scene);
+    tree().set_current_scene(scene);
+    levels->begin_current_level_run(true);
+    advance(12.0);
+    levels->complete_current_level();
+    const auto owned = service->owned_records().at(engine::sha256_hex("p1"));
+    ASSERT_EQ(owned.count(6), 1u);
+    EXPECT_NEAR(double(owned.at(6)), 12000.0, 50.0);
+    ASSERT_EQ(submissions().size(), 1u);
+    EXPECT_EQ(submissions()[0].args.at(0), Variant("board-6"));
+}
+
 TEST_F(LeaderboardTest, TheFullGameGoesFirstOnlyWithAllCourses) {
     const std::string owner = engine::sha256_hex("p1");
     engine::ConfigFile file;
