@@ -495,6 +495,14 @@ void Control::add_theme_icon_override(const std::string &name,
     _icon_overrides[name] = std::move(icon);
     notification(NOTIFICATION_THEME_CHANGED);
 }
+void Control::remove_theme_font_override(const std::string &name) {
+    _font_overrides.erase(name);
+    notification(NOTIFICATION_THEME_CHANGED);
+}
+void Control::remove_theme_icon_override(const std::string &name) {
+    _icon_overrides.erase(name);
+    notification(NOTIFICATION_THEME_CHANGED);
+}
 void Control::remove_theme_constant_override(const std::string &name) {
     _constant_overrides.erase(name);
     notification(NOTIFICATION_THEME_CHANGED);

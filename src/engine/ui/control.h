@@ -215,6 +215,8 @@ public:
     void add_theme_icon_override(const std::string &name, std::shared_ptr<const Texture> icon);
     void remove_theme_color_override(const std::string &name);
     void remove_theme_constant_override(const std::string &name);
+    void remove_theme_font_override(const std::string &name);
+    void remove_theme_icon_override(const std::string &name);
     void remove_theme_font_size_override(const std::string &name);
     void remove_theme_stylebox_override(const std::string &name);
     bool has_theme_color_override(const std::string &name) const {

@@ -9,6 +9,7 @@
 #include "engine/ui/gui_viewport.h"
 #include "engine/ui/margin_container.h"
 #include "engine/ui/panel_container.h"
+#include "engine/ui/theme.h"
 #include "support/test_tree.h"
 
 using namespace engine;
@@ -211,4 +212,30 @@ TEST_F(UiTest, CenterContainerCentresItsChildOnWholePixels) {
     auto *child = add<Control>(centre, Vector2(20, 10));
     viewport->update_layout();
     EXPECT_EQ(child->rect(), Rect2(40, 20, 20, 10));
+}
+
+TEST_F(UiTest, ThemeLookupPrefersOverridesThenThemesUpTheTreeThenTheDefault) {
+    auto screen = std::make_shared<Theme>();
+    screen->set_constant("separation", "HBoxContainer", 12);
+    screen->set_default_font_size(22);
+    auto *root = add<Control>(viewport);
+    root->set_theme(screen);
+    auto *box = add<HBoxContainer>(root);
+    auto *other = add<VBoxContainer>(root);
+    EXPECT_EQ(box->get_theme_constant("separation"), 12);
+    EXPECT_EQ(other->get_theme_constant("separation"),
+              Theme::default_theme()->constant("separation", "VBoxContainer").value_or(-1));
+    EXPECT_EQ(box->get_theme_default_font_size(), 22);
+    box->add_theme_constant_override("separation", 3);
+    EXPECT_EQ(box->get_theme_constant("separation"), 3);
+    box->remove_theme_constant_override("separation");
+    EXPECT_EQ(box->get_theme_constant("separation"), 12);
+    // A minimum size that depends on the theme follows it.
+    add<Control>(box)->set_custom_minimum_size(Vector2(10, 10));
+    add<Control>(box)->set_custom_minimum_size(Vector2(10, 10));
+    EXPECT_EQ(box->combined_minimum_size().x, 32);
+    auto tighter = std::make_shared<Theme>();
+    tighter->set_constant("separation", "HBoxContainer", 0);
+    root->set_theme(tighter);
+    EXPECT_EQ(box->combined_minimum_size().x, 20);
 }
