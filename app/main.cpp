@@ -1,11 +1,16 @@
 // The velmora program: starts the engine and the game and runs the main loop.
 //
+//   velmora                               opens the window (runs headless when no display opens)
+//   velmora --headless                    runs the tree without a window
+//   velmora --quit-after N                exits with code 0 after N frames
 //   velmora --version                     prints the engine revision
-//   velmora --headless --quit-after N     runs N frames of the tree without a window, exits 0
+//   velmora -- --community-url URL        the game's own arguments follow "--"; this one uses
+//                                         URL as the community address for the run
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -15,10 +20,14 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
+#include "engine/input/input_map.h"
 #include "engine/io/paths.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/sdl_event_pump.h"
+#include "engine/render/sub_viewport.h"
 #include "engine/resource/resource_loader.h"
+#include "game/core/game_startup.h"
+#include "game_window.h"
 
 namespace {
 
@@ -30,60 +39,106 @@ struct Options {
 bool parse_count(const char *text, long long &out) {
     char *end = nullptr;
     long long value = std::strtoll(text, &end, 10);
-    if (!end || *end != '\0' || value < 0) return false;
+    if (!end || end == text || *end != '\0' || value < 0) return false;
     out = value;
     return true;
+}
+
+void print_usage() {
+    std::printf(
+        "velmora [--headless] [--quit-after N] [--version] [-- [--community-url URL]]\n");
+}
+
+// 0 to go on, else the exit code.
+int parse_options(int argc, char **argv, Options &options) {
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        if (std::strcmp(argument, "--") == 0) break;  // the rest belongs to the game
+        if (std::strcmp(argument, "--version") == 0) {
+            std::printf("%s\n", engine::ENGINE_REVISION);
+            return -1;
+        } else if (std::strcmp(argument, "--help") == 0) {
+            print_usage();
+            return -1;
+        } else if (std::strcmp(argument, "--headless") == 0) {
+            options.headless = true;
+        } else if (std::strcmp(argument, "--quit-after") == 0) {
+            if (i + 1 >= argc || !parse_count(argv[i + 1], options.quit_after)) {
+                std::fprintf(stderr, "--quit-after needs a frame count\n");
+                return 2;
+            }
+            ++i;
+        } else {
+            std::fprintf(stderr, "Unknown option ignored: %s\n", argument);
+        }
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) break;  // the rest is the game's own arguments
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s\n", engine::ENGINE_REVISION);
-            return EXIT_SUCCESS;
-        } else if (std::strcmp(argv[i], "--headless") == 0) {
-            options.headless = true;
-        } else if (std::strcmp(argv[i], "--quit-after") == 0) {
-            if (i + 1 >= argc || !parse_count(argv[i + 1], options.quit_after)) {
-                std::fprintf(stderr, "--quit-after needs a frame count\n");
-                return 2;
-            }
-            ++i;
-        }
-    }
-    if (!options.headless) {
-        // The window arrives with the renderer; until then the program runs headless.
-        options.headless = true;
+    if (int code = parse_options(argc, argv, options); code != 0)
+        return code < 0 ? EXIT_SUCCESS : code;
+    engine::platform().set_command_line(argc, argv);
+    velmora::GameStartupOptions startup;
+    std::string argument_error;
+    if (!startup.read_user_arguments(engine::platform().user_arguments(), argument_error)) {
+        std::fprintf(stderr, "%s\n", argument_error.c_str());
+        return 2;
     }
 
     // Developer lines also go to a file in the user folder, so a player's report can carry them.
     if (!engine::set_log_file(engine::user_data_dir() + "/velmora.log"))
         engine::log_warning("Unable to open the log file in %s", engine::user_data_dir());
 
+    // Opened before the tree and closed after it, so the tree's GPU resources are freed while
+    // their context still exists.
+    std::unique_ptr<velmora::GameWindow> window;
+    if (!options.headless) {
+        std::string error;
+        window = velmora::GameWindow::open(error);
+        if (!window) engine::log_warning("No window (%s); running without one", error);
+    }
+
     engine::SystemClock clock;
-    engine::SceneTree tree(clock);
+    // The root is a viewport: the 3D nodes of a page or course below it draw into the window.
+    auto root_viewport = std::make_unique<engine::SubViewport>();
+    engine::SubViewport &root = *root_viewport;
+    engine::SceneTree tree(clock, std::move(root_viewport));
     engine::use_resource_loader_for_scenes(tree);
-    engine::platform().set_command_line(argc, argv);
-    engine::Input input(tree);
+
+    // One action map for the whole run: the interface actions, plus the gameplay actions that
+    // GameSettings rebuilds from the player's bindings; the window's input reads it.
+    engine::InputMap input_map;
+    input_map.add_default_interface_actions();
+    engine::Input input(tree, &input_map);
     engine::AudioServer audio;
     if (!options.headless && !audio.open_device())
         engine::log_warning("No audio device; sound is mixed silently");
     audio.attach(tree);
+    // A no-op until SDL's event system runs (headless).
     engine::SdlEventPump events(tree, input);
-    // Headless there is no vertical sync to pace the loop, so frames are paced to the physics
-    // rate by the clock.
+
+    startup.input_map = &input_map;
+    velmora::GameStartup::start(tree, startup);
+
+    // Frames are paced to the physics rate by the clock (with a window the buffer swap may also
+    // wait for the display).
     const auto frame_length =
         std::chrono::microseconds(1000000 / engine::SceneTree::PHYSICS_TICKS_PER_SECOND);
     auto next_frame = std::chrono::steady_clock::now();
     long long frames = 0;
     while (!tree.quit_requested()) {
         if (options.quit_after >= 0 && frames >= options.quit_after) break;
+        if (window) window->fit(root);
         tree.run_frame();
+        if (window) window->present(root);
         ++frames;
         next_frame += frame_length;
+        const auto now = std::chrono::steady_clock::now();
+        if (next_frame < now) next_frame = now;  // a long frame does not make the next ones rush
         std::this_thread::sleep_until(next_frame);
     }
     return tree.quit_requested() ? tree.exit_code() : EXIT_SUCCESS;

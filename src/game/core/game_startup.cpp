@@ -1,0 +1,92 @@
+#include "game/core/game_startup.h"
+
+#include <functional>
+#include <memory>
+
+#include "engine/core/node.h"
+#include "engine/core/project_settings.h"
+#include "engine/core/scene_tree.h"
+#include "engine/core/variant.h"
+#include "game/community/community_level_service.h"
+#include "game/core/game_settings.h"
+#include "game/core/level_manager.h"
+#include "game/core/privacy_settings.h"
+#include "game/services/android_services.h"
+
+namespace velmora {
+
+namespace {
+
+using Factory = std::function<engine::Node *(const GameStartupOptions &)>;
+
+// The factory of a service this build has, or none. Keeping the absent ones in the table keeps
+// the order in one place when they arrive.
+Factory factory_for(const std::string &name) {
+    if (name == "GameSettings")
+        return [](const GameStartupOptions &options) { return new GameSettings(options.input_map); };
+    if (name == "PrivacySettings")
+        return [](const GameStartupOptions &) { return new PrivacySettings(); };
+    if (name == "LevelManager")
+        return [](const GameStartupOptions &) { return new LevelManager(); };
+    if (name == AndroidServices::SERVICE_NAME)
+        return [](const GameStartupOptions &) { return new AndroidServices(); };
+    if (name == CommunityLevelService::SERVICE_NAME)
+        return [](const GameStartupOptions &) { return new CommunityLevelService(); };
+    return nullptr;
+}
+
+}  // namespace
+
+bool GameStartupOptions::read_user_arguments(const std::vector<std::string> &arguments,
+                                             std::string &error) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] != "--community-url") continue;
+        if (i + 1 >= arguments.size() || arguments[i + 1].empty() ||
+            arguments[i + 1].starts_with("--")) {
+            error = "--community-url needs an address";
+            return false;
+        }
+        community_url = arguments[++i];
+    }
+    return true;
+}
+
+const std::vector<std::string> &GameStartup::service_order() {
+    static const std::vector<std::string> order = {
+        "GameSettings",          // before the audio and input services
+        "PrivacySettings",       // before the platform bridge
+        "LevelManager",          // before the leaderboards
+        "SceneTransition",
+        "AudioManager",
+        "InputManager",          // before device setup
+        "DeviceSetup",
+        "InterstitialAds",       // before the platform bridge
+        AndroidServices::SERVICE_NAME,
+        "LeaderboardService",    // after the course progress and the platform bridge
+        CommunityLevelService::SERVICE_NAME,
+    };
+    return order;
+}
+
+std::vector<std::string> GameStartup::start(engine::SceneTree &tree,
+                                            const GameStartupOptions &options) {
+    // Before any service: the community service reads the address when it first goes online.
+    if (options.community_url)
+        tree.settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+                                    engine::Variant(*options.community_url));
+    std::vector<std::string> started;
+    for (const std::string &name : service_order()) {
+        Factory make = factory_for(name);
+        if (!make) continue;
+        engine::Node *service = make(options);
+        service->set_name(name);
+        // Registered before it enters the tree, so its own start-up (and its children's) already
+        // finds it by name; the services made earlier are all registered by then.
+        tree.services().add(name, service);
+        tree.root()->add_child(service);
+        started.push_back(name);
+    }
+    return started;
+}
+
+}  // namespace velmora
