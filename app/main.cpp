@@ -45,8 +45,7 @@ bool parse_count(const char *text, long long &out) {
 }
 
 void print_usage() {
-    std::printf(
-        "velmora [--headless] [--quit-after N] [--version] [-- [--community-url URL]]\n");
+    std::printf("velmora [--headless] [--quit-after N] [--version] [-- [--community-url URL]]\n");
 }
 
 // 0 to go on, else the exit code.
@@ -102,17 +101,18 @@ int main(int argc, char **argv) {
         if (!window) engine::log_warning("No window (%s); running without one", error);
     }
 
+    // One action map for the whole run: the interface actions, plus the gameplay actions that
+    // GameSettings rebuilds from the player's bindings; the window's input reads it. It outlives
+    // the tree, whose settings service refers to it.
+    engine::InputMap input_map;
+    input_map.add_default_interface_actions();
+
     engine::SystemClock clock;
     // The root is a viewport: the 3D nodes of a page or course below it draw into the window.
     auto root_viewport = std::make_unique<engine::SubViewport>();
     engine::SubViewport &root = *root_viewport;
     engine::SceneTree tree(clock, std::move(root_viewport));
     engine::use_resource_loader_for_scenes(tree);
-
-    // One action map for the whole run: the interface actions, plus the gameplay actions that
-    // GameSettings rebuilds from the player's bindings; the window's input reads it.
-    engine::InputMap input_map;
-    input_map.add_default_interface_actions();
     engine::Input input(tree, &input_map);
     engine::AudioServer audio;
     if (!options.headless && !audio.open_device())

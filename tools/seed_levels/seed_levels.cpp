@@ -39,8 +39,8 @@ const char *const USED_SCENES[] = {"Dev/map_start_stop", "Dev/checkpoint",
 
 struct Piece {
     const char *asset_id;
-    double x, y, z;     // position
-    double sx, sy, sz;  // scale
+    double x, y, z;      // position
+    double sx, sy, sz;   // scale
     double heading = 0;  // degrees about the vertical axis
 };
 

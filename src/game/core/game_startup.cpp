@@ -1,8 +1,5 @@
 #include "game/core/game_startup.h"
 
-#include <functional>
-#include <memory>
-
 #include "engine/core/node.h"
 #include "engine/core/project_settings.h"
 #include "engine/core/scene_tree.h"
@@ -17,21 +14,14 @@ namespace velmora {
 
 namespace {
 
-using Factory = std::function<engine::Node *(const GameStartupOptions &)>;
-
-// The factory of a service this build has, or none. Keeping the absent ones in the table keeps
-// the order in one place when they arrive.
-Factory factory_for(const std::string &name) {
-    if (name == "GameSettings")
-        return [](const GameStartupOptions &options) { return new GameSettings(options.input_map); };
-    if (name == "PrivacySettings")
-        return [](const GameStartupOptions &) { return new PrivacySettings(); };
-    if (name == "LevelManager")
-        return [](const GameStartupOptions &) { return new LevelManager(); };
-    if (name == AndroidServices::SERVICE_NAME)
-        return [](const GameStartupOptions &) { return new AndroidServices(); };
-    if (name == CommunityLevelService::SERVICE_NAME)
-        return [](const GameStartupOptions &) { return new CommunityLevelService(); };
+// A new service of that name, or null when this build has none. Keeping the absent ones in the
+// order table keeps the order in one place when they arrive.
+engine::Node *make_service(const std::string &name, const GameStartupOptions &options) {
+    if (name == "GameSettings") return new GameSettings(options.input_map);
+    if (name == "PrivacySettings") return new PrivacySettings();
+    if (name == "LevelManager") return new LevelManager();
+    if (name == AndroidServices::SERVICE_NAME) return new AndroidServices();
+    if (name == CommunityLevelService::SERVICE_NAME) return new CommunityLevelService();
     return nullptr;
 }
 
@@ -53,16 +43,16 @@ bool GameStartupOptions::read_user_arguments(const std::vector<std::string> &arg
 
 const std::vector<std::string> &GameStartup::service_order() {
     static const std::vector<std::string> order = {
-        "GameSettings",          // before the audio and input services
-        "PrivacySettings",       // before the platform bridge
-        "LevelManager",          // before the leaderboards
+        "GameSettings",     // before the audio and input services
+        "PrivacySettings",  // before the platform bridge
+        "LevelManager",     // before the leaderboards
         "SceneTransition",
         "AudioManager",
-        "InputManager",          // before device setup
+        "InputManager",  // before device setup
         "DeviceSetup",
-        "InterstitialAds",       // before the platform bridge
+        "InterstitialAds",  // before the platform bridge
         AndroidServices::SERVICE_NAME,
-        "LeaderboardService",    // after the course progress and the platform bridge
+        "LeaderboardService",  // after the course progress and the platform bridge
         CommunityLevelService::SERVICE_NAME,
     };
     return order;
@@ -76,9 +66,8 @@ std::vector<std::string> GameStartup::start(engine::SceneTree &tree,
                                     engine::Variant(*options.community_url));
     std::vector<std::string> started;
     for (const std::string &name : service_order()) {
-        Factory make = factory_for(name);
-        if (!make) continue;
-        engine::Node *service = make(options);
+        engine::Node *service = make_service(name, options);
+        if (!service) continue;
         service->set_name(name);
         // Registered before it enters the tree, so its own start-up (and its children's) already
         // finds it by name; the services made earlier are all registered by then.

@@ -62,8 +62,7 @@ TEST(SeedFolder, HoldsPublishableLevelsWithTheirCovers) {
         const velmora::ValidationResult check = velmora::LevelValidator::check(level, true, true);
         EXPECT_TRUE(check.valid) << (check.errors.empty() ? "" : check.errors.front());
         // Nothing the stored form would drop: every object uses an asset of the catalog.
-        EXPECT_EQ(level["objects"].size(),
-                  engine::parse_json(read(path)).value["objects"].size());
+        EXPECT_EQ(level["objects"].size(), engine::parse_json(read(path)).value["objects"].size());
         const velmora::CoverCheckResult cover =
             VelmoraLevelDefinition::validate_publication_cover(level, cover_of(path).string());
         EXPECT_TRUE(cover.valid) << (cover.errors.empty() ? "" : cover.errors.front());
@@ -98,8 +97,8 @@ protected:
 
 TEST_F(SeededServerTest, PublishesEveryLevelWithItsCover) {
     const std::vector<fs::path> levels = records(SEED_FOLDER);
-    Reply reply = post("/levels/search",
-                       {{"page", 1}, {"page_size", 60}, {"search", ""}, {"sort", "title"}});
+    Reply reply =
+        post("/levels/search", {{"page", 1}, {"page_size", 60}, {"search", ""}, {"sort", "title"}});
     ASSERT_EQ(reply.status, 200) << reply.body;
     const Json page = reply.json();
     ASSERT_EQ(page["levels"].size(), levels.size()) << page;
