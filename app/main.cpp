@@ -122,6 +122,7 @@ int main(int argc, char **argv) {
     engine::SdlEventPump events(tree, input);
 
     startup.input_map = &input_map;
+    startup.audio = &audio;
     velmora::GameStartup::start(tree, startup);
 
     // Frames are paced to the physics rate by the clock (with a window the buffer swap may also

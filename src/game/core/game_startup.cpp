@@ -9,6 +9,8 @@
 #include "game/core/level_manager.h"
 #include "game/core/privacy_settings.h"
 #include "game/services/android_services.h"
+#include "game/services/interstitial_ads.h"
+#include "game/services/leaderboard_service.h"
 
 namespace velmora {
 
@@ -20,7 +22,13 @@ engine::Node *make_service(const std::string &name, const GameStartupOptions &op
     if (name == "GameSettings") return new GameSettings(options.input_map);
     if (name == "PrivacySettings") return new PrivacySettings();
     if (name == "LevelManager") return new LevelManager();
-    if (name == AndroidServices::SERVICE_NAME) return new AndroidServices();
+    if (name == InterstitialAds::SERVICE_NAME) return new InterstitialAds();
+    if (name == AndroidServices::SERVICE_NAME) {
+        auto *bridge = new AndroidServices();
+        bridge->set_audio_server(options.audio);
+        return bridge;
+    }
+    if (name == LeaderboardService::SERVICE_NAME) return new LeaderboardService();
     if (name == CommunityLevelService::SERVICE_NAME) return new CommunityLevelService();
     return nullptr;
 }
@@ -50,9 +58,9 @@ const std::vector<std::string> &GameStartup::service_order() {
         "AudioManager",
         "InputManager",  // before device setup
         "DeviceSetup",
-        "InterstitialAds",  // before the platform bridge
+        InterstitialAds::SERVICE_NAME,  // before the platform bridge
         AndroidServices::SERVICE_NAME,
-        "LeaderboardService",  // after the course progress and the platform bridge
+        LeaderboardService::SERVICE_NAME,  // after the course progress and the platform bridge
         CommunityLevelService::SERVICE_NAME,
     };
     return order;

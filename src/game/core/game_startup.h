@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace engine {
+class AudioServer;
 class InputMap;
 class SceneTree;
 }  // namespace engine
@@ -18,6 +19,8 @@ struct GameStartupOptions {
     // The map the gameplay actions are rebuilt into (the one the window's input reads); without
     // one GameSettings keeps its own.
     engine::InputMap *input_map = nullptr;
+    // Where the platform bridge mutes the game's sound while an advert shows; none mutes nothing.
+    engine::AudioServer *audio = nullptr;
     // Replaces the packaged community address for this run (a local community server). The
     // client's own address rule still decides whether it may be used.
     std::optional<std::string> community_url;

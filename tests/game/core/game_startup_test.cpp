@@ -15,6 +15,8 @@
 #include "game/core/level_manager.h"
 #include "game/core/privacy_settings.h"
 #include "game/services/android_services.h"
+#include "game/services/interstitial_ads.h"
+#include "game/services/leaderboard_service.h"
 #include "support/test_tree.h"
 
 namespace velmora {
@@ -63,8 +65,9 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
     });
 
     const std::vector<std::string> started = GameStartup::start(tree());
-    const std::vector<std::string> expected = {"GameSettings", "PrivacySettings", "LevelManager",
-                                               "AndroidServices", "CommunityLevelService"};
+    const std::vector<std::string> expected = {
+        "GameSettings",    "PrivacySettings",    "LevelManager",         "InterstitialAds",
+        "AndroidServices", "LeaderboardService", "CommunityLevelService"};
     EXPECT_EQ(started, expected);
     EXPECT_EQ(tree().services().names(), expected);
     EXPECT_EQ(entered, expected);
@@ -75,13 +78,14 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
     EXPECT_NE(services.find<GameSettings>("GameSettings"), nullptr);
     EXPECT_NE(services.find<PrivacySettings>("PrivacySettings"), nullptr);
     EXPECT_NE(services.find<LevelManager>("LevelManager"), nullptr);
+    EXPECT_NE(services.find<InterstitialAds>(InterstitialAds::SERVICE_NAME), nullptr);
     EXPECT_NE(services.find<AndroidServices>(AndroidServices::SERVICE_NAME), nullptr);
+    EXPECT_NE(services.find<LeaderboardService>(LeaderboardService::SERVICE_NAME), nullptr);
     EXPECT_NE(services.find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME), nullptr);
     for (const std::string &name : expected)
         EXPECT_EQ(root()->get_node(name), services.find(name)) << name;
     // Services this build does not have stay absent, for screens to probe.
-    for (const char *absent : {"SceneTransition", "AudioManager", "InputManager", "DeviceSetup",
-                               "InterstitialAds", "LeaderboardService"})
+    for (const char *absent : {"SceneTransition", "AudioManager", "InputManager", "DeviceSetup"})
         EXPECT_FALSE(services.has(absent)) << absent;
 
     // The connections the services make at the end of the start-up frame find their peers.
