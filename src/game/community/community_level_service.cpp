@@ -17,6 +17,7 @@
 #include "engine/io/translation_server.h"
 #include "engine/io/unicode.h"
 #include "engine/render/texture.h"
+#include "game/community/community_download_queue.h"
 #include "game/community/creator_identity.h"
 #include "game/core/privacy_settings.h"
 #include "game/core/scene_transition.h"
@@ -95,6 +96,7 @@ void CommunityLevelService::_enter_tree() {
     _load_reports();
     _load_pending_world_times();
     _installation_id = _load_or_create_installation_id();
+    _ensure_download_queue();
     if (!_world_time_timer) {
         _world_time_timer = new engine::Timer();
         _world_time_timer->set_name("WorldTimeRetryTimer");

@@ -36,6 +36,8 @@ namespace velmora {
 
 struct PlayGamesIdentity;
 struct ServerAuthResult;
+class DownloadQueue;
+struct DownloadJob;
 
 class CommunityLevelService : public engine::Node, public CommunityRunService {
 public:
@@ -272,6 +274,26 @@ public:
     static LibraryEntry _merge_server_metadata(const LibraryEntry &entry, const engine::Json &payload);
     static bool _is_server_level_entry(const std::string &level_id, const LibraryEntry &entry);
     std::string _now_utc() const;
+
+    // ---- download queue ----
+    CommunityResult queue_download(const engine::Json &entry);
+    std::vector<DownloadJob> list_download_jobs();
+    CommunityResult retry_download(const std::string &job_id);
+    bool cancel_download(const std::string &job_id);
+    void dismiss_completed_downloads();
+    bool is_download_ready(const std::string &level_id);
+    // The child "DownloadQueue", created (and its changes relayed) when there is none.
+    DownloadQueue *_ensure_download_queue();
+    // Where a stored copy of the level lies ({path, fingerprint}), or an empty record.
+    engine::Json _queue_cached_download_info(const std::string &level_id,
+                                             const std::string &api) const;
+    engine::Json _queue_cached_definition(const std::string &level_id, const std::string &api);
+    // Cancels the queue's jobs of the level before its files go; false when one can't be.
+    bool _forget_queued_downloads(const std::string &level_id);
+    // Decoding and preparation hold still during covered scene changes.
+    bool _download_preparation_should_pause() const;
+    // Gameplay or the editor is on screen: preparation takes smaller steps.
+    bool _download_preparation_is_interactive() const;
 
     // ---- world times, local half ----
     engine::Json get_world_time_sync_state(const std::string &level_id) const;

@@ -221,7 +221,7 @@ bool CommunityLevelService::delete_draft(const std::string &level_id) {
 }
 
 bool CommunityLevelService::delete_download(const std::string &level_id) {
-    if (!_hooks.forget_downloads(level_id)) return false;
+    if (!_forget_queued_downloads(level_id) || !_hooks.forget_downloads(level_id)) return false;
     return _delete_local_entry(level_id, {LibraryEntry::SOURCE_DOWNLOADED});
 }
 

@@ -1,0 +1,100 @@
+// The service's side of the download queue: the facade the browser and its activity panel use,
+// and the hooks through which the queue asks about stored copies and what is on screen.
+#include <algorithm>
+
+#include "engine/core/scene_tree.h"
+#include "engine/io/file_system.h"
+#include "game/community/community_download_queue.h"
+#include "game/community/community_level_service.h"
+#include "game/core/scene_transition.h"
+
+namespace velmora {
+
+namespace {
+
+bool starts_with(const std::string &text, const std::string &prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+DownloadQueue *CommunityLevelService::_ensure_download_queue() {
+    if (auto *queue = get_node<DownloadQueue>("DownloadQueue")) return queue;
+    auto *queue = new DownloadQueue(this);
+    queue->jobs_changed.connect(this, [this] { download_jobs_changed.emit(); });
+    add_child(queue);
+    return queue;
+}
+
+CommunityResult CommunityLevelService::queue_download(const engine::Json &entry) {
+    DownloadQueue *queue = _ensure_download_queue();
+    if (!_online_access_allowed()) return _online_access_error();
+    return queue->enqueue(entry);
+}
+
+std::vector<DownloadJob> CommunityLevelService::list_download_jobs() {
+    return _ensure_download_queue()->snapshot();
+}
+
+CommunityResult CommunityLevelService::retry_download(const std::string &job_id) {
+    return _ensure_download_queue()->retry(job_id);
+}
+
+bool CommunityLevelService::cancel_download(const std::string &job_id) {
+    return _ensure_download_queue()->cancel(job_id);
+}
+
+void CommunityLevelService::dismiss_completed_downloads() {
+    _ensure_download_queue()->dismiss_completed();
+}
+
+bool CommunityLevelService::is_download_ready(const std::string &level_id) {
+    return _ensure_download_queue()->is_level_ready(level_id, api_base_url());
+}
+
+bool CommunityLevelService::_forget_queued_downloads(const std::string &level_id) {
+    DownloadQueue *queue = get_node<DownloadQueue>("DownloadQueue");
+    return !queue || queue->forget_level(level_id);
+}
+
+engine::Json CommunityLevelService::_queue_cached_download_info(const std::string &level_id,
+                                                                const std::string &api) const {
+    auto it = _library.find(level_id);
+    if (it == _library.end()) return engine::Json::object();
+    const LibraryEntry &entry = it->second;
+    if (entry.api_url.value_or("") != api || api.empty()) return engine::Json::object();
+    if (entry.source != LibraryEntry::SOURCE_DOWNLOADED &&
+        entry.source != LibraryEntry::SOURCE_PUBLISHED)
+        return engine::Json::object();
+    const std::string &path = entry.local_path;
+    const bool inside = (starts_with(path, _path(DOWNLOADED_DIR) + "/") ||
+                         starts_with(path, _path(PUBLISHED_DIR) + "/")) &&
+                        path.find("/../") == std::string::npos;
+    if (!inside || !engine::file_exists(path)) return engine::Json::object();
+    return {{"path", path}, {"fingerprint", entry.course_fingerprint.value_or("")}};
+}
+
+engine::Json CommunityLevelService::_queue_cached_definition(const std::string &level_id,
+                                                             const std::string &api) {
+    auto it = _library.find(level_id);
+    if (it == _library.end() || it->second.api_url.value_or("") != api)
+        return engine::Json::object();
+    return _read_cached_definition(it->second.local_path);
+}
+
+bool CommunityLevelService::_download_preparation_should_pause() const {
+    // The fixed-course loader has no loading state to ask; its loads run inside covered scene
+    // changes, which this covers.
+    const auto *transition = services().find<SceneTransition>(SceneTransition::SERVICE_NAME);
+    return transition && transition->is_busy();
+}
+
+bool CommunityLevelService::_download_preparation_is_interactive() const {
+    const engine::Node *scene = is_inside_tree() ? tree()->current_scene() : nullptr;
+    if (!scene) return false;
+    const std::string &file = scene->scene_file_path();
+    return starts_with(file, "assets://Scene/") || starts_with(file, RUNTIME_SCENE) ||
+           starts_with(file, EDITOR_SCENE);
+}
+
+}  // namespace velmora
