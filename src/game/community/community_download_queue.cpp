@@ -480,8 +480,9 @@ void DownloadQueue::_schedule() {
         const std::size_t visits = std::min<std::size_t>(count, MAX_JOBS_PER_FRAME);
         const std::string api = service ? service->api_base_url() : "";
         const double now = _now();
+        const std::size_t first = _scan_cursor;
         for (std::size_t k = 0; k < visits; ++k) {
-            const std::size_t index = (_scan_cursor + k) % count;
+            const std::size_t index = (first + k) % count;
             _scan_cursor = (index + 1) % count;
             auto it = _jobs.find(_scan_list[index]);
             if (it == _jobs.end()) continue;

@@ -235,6 +235,8 @@ TEST_F(DownloadTransportTest, AnAddressThatDoesNotParseFailsAsInvalid) {
 TEST_F(DownloadTransportTest, OnlyACancelledTransferTakesItsStagedFilesAway) {
     for (bool cancelled : {false, true}) {
         SCOPED_TRACE(cancelled ? "cancelled" : "kept");
+        server->control().clear_faults();  // a hang the last request never reached
+        server->release_held();
         cut_next_after(100);
         transfer();
         ASSERT_TRUE(engine::file_exists(STAGE));
