@@ -3,3 +3,6 @@
 target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/level/catalog_fixture.cpp)
 target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/level)
 target_link_libraries(${target} PRIVATE velmora_community_server_core)
+# The first local run meets the seed folder of the local community server.
+target_compile_definitions(${target} PRIVATE
+    VELMORA_SEED_FOLDER="${CMAKE_SOURCE_DIR}/tools/community_server/seed")
