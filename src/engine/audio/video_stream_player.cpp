@@ -84,6 +84,7 @@ void VideoStreamPlayer::play() {
     if (_take(first)) {
         _frame = std::move(first.picture);
         _frame_index = first.index;
+        frame_changed.emit();
     }
     if (auto *server = AudioServer::get(); server && _film->sound()) {
         int bus = server->get_bus_index(_bus);
@@ -118,6 +119,7 @@ void VideoStreamPlayer::_process(double delta) {
     // The picture whose time has come: frame n shows from n / fps.
     int due = int(std::floor(_position * _film->fps() + 1e-9));
     bool ended = false;
+    const int shown = _frame_index;
     while (_frame_index < due) {
         Decoded next;
         if (!_take(next)) {
@@ -127,6 +129,7 @@ void VideoStreamPlayer::_process(double delta) {
         _frame = std::move(next.picture);
         _frame_index = next.index;
     }
+    if (_frame_index != shown) frame_changed.emit();
     if (ended || _position + 1e-9 >= _film->length_seconds()) {
         // The last picture stays on screen; the sound may still run out its last samples.
         _stop_worker();

@@ -24,6 +24,8 @@ public:
     static constexpr size_t FRAMES_AHEAD = 4;
 
     Signal<> finished;
+    // A new picture is in `frame()` (also the first one, on `play`).
+    Signal<> frame_changed;
 
     VideoStreamPlayer();
     ~VideoStreamPlayer() override;

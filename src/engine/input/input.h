@@ -125,6 +125,27 @@ public:
     const VirtualKeyboardRequest &virtual_keyboard_request() const { return _keyboard_request; }
     int virtual_keyboard_height() const { return 0; }
 
+    // ---- typed text ----
+    // The interface says here whether a field takes typed text now and where an input method's
+    // composition goes; the window's event pump asks it, to turn the platform's text input on
+    // and off with the field's focus and to hand compositions over. One target at a time: the
+    // owner token lets a leaving owner clear only its own.
+    struct TextInputTarget {
+        const void *owner = nullptr;
+        std::function<bool()> wants_text;
+        std::function<void(const std::string &)> compose;
+    };
+    void set_text_input_target(TextInputTarget target) { _text_target = std::move(target); }
+    void clear_text_input_target(const void *owner) {
+        if (_text_target.owner == owner) _text_target = {};
+    }
+    const void *text_input_owner() const { return _text_target.owner; }
+    bool wants_text_input() const { return _text_target.wants_text && _text_target.wants_text(); }
+    // Empty text: no composition in progress.
+    void set_ime_composition(const std::string &text) {
+        if (_text_target.compose) _text_target.compose(text);
+    }
+
 private:
     struct Source {
         bool pressed = false;
@@ -163,6 +184,7 @@ private:
     bool _virtual_keyboard_available = false;
     bool _virtual_keyboard_shown = false;
     VirtualKeyboardRequest _keyboard_request;
+    TextInputTarget _text_target;
 };
 
 }  // namespace engine

@@ -34,8 +34,19 @@ SdlEventPump::~SdlEventPump() {
 
 void SdlEventPump::poll() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    sync_text_input();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+}
+
+void SdlEventPump::sync_text_input() {
+    // Text input (and with it the input method's window) is on only while a field takes text.
+    const bool wanted = _input.wants_text_input();
+    if (wanted == bool(SDL_IsTextInputActive())) return;
+    if (wanted)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }
 
 void SdlEventPump::_push(std::vector<std::unique_ptr<InputEvent>> events) {
@@ -84,6 +95,20 @@ void SdlEventPump::handle(const SDL_Event &event) {
         case SDL_CONTROLLERDEVICEREMOVED:
             _controller_removed(event.cdevice.which);
             return;
+        case SDL_TEXTEDITING:
+            _input.set_ime_composition(event.edit.text);
+            return;
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+        case SDL_TEXTEDITING_EXT:
+            // A composition too long for the plain event; the text is ours to free.
+            _input.set_ime_composition(event.editExt.text ? event.editExt.text : "");
+            SDL_free(event.editExt.text);
+            return;
+#endif
+        case SDL_TEXTINPUT:
+            // The committed text replaces the composition.
+            _input.set_ime_composition(std::string());
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (event.key.keysym.sym == SDLK_AC_BACK) {

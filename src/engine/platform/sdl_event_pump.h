@@ -3,7 +3,8 @@
 // they come and go, and the application's state changes reach every node as notifications:
 // focus in / out (focus out also lets go of everything held), background / foreground, close
 // request (then quit, unless the game takes over closing) and size changes. The handheld back
-// button arrives as one press and release of the cancel action.
+// button arrives as one press and release of the cancel action. Typed text reaches the focused
+// field as key presses; an input method's composition goes to the field through `Input`.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,9 @@ public:
     void handle(const SDL_Event &event);
     // Takes every pending event from SDL (a no-op before SDL's event system is started).
     void poll();
+    // Turns SDL's text input on while the focused field takes typed text and off otherwise;
+    // done at each poll, before the events are taken.
+    void sync_text_input();
 
     // With auto-accept (the default) a close request quits once the nodes were notified.
     void set_auto_accept_quit(bool accept) { _auto_accept_quit = accept; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
 #include "engine/io/translation_server.h"
 #include "engine/render/canvas_layer.h"
 #include "engine/ui/container.h"
@@ -78,6 +79,7 @@ void GuiViewport::_enter_tree() {
             _registered_stage = true;
         }
     }
+    _claim_text_input();
     WeakRef<GuiViewport> self(this);
     _process_hook = t->add_process_hook([self](double delta) {
         if (GuiViewport *viewport = self.get()) viewport->_frame(delta);
@@ -97,12 +99,30 @@ void GuiViewport::_exit_tree() {
     }
     if (_translation_hook)
         TranslationServer::process().disconnect_translation_changed(_translation_hook);
+    if (Input *input = Input::get()) input->clear_text_input_target(this);
     _registered_stage = false;
     _process_hook = 0;
     _translation_hook = 0;
 }
 
+void GuiViewport::_claim_text_input() {
+    // Also checked each frame, as the input state may be made after the interface.
+    Input *input = Input::get();
+    if (!_registered_stage || !input || input->text_input_owner() == this) return;
+    WeakRef<GuiViewport> self(this);
+    input->set_text_input_target({this,
+                                  [self] {
+                                      GuiViewport *viewport = self.get();
+                                      return viewport && viewport->wants_text_input();
+                                  },
+                                  [self](const std::string &text) {
+                                      if (GuiViewport *viewport = self.get())
+                                          viewport->set_ime_composition(text);
+                                  }});
+}
+
 void GuiViewport::_frame(double delta) {
+    _claim_text_input();
     update_layout();
     Control *hovered = _hovered.get();
     if (!hovered || _buttons_down) {

@@ -95,6 +95,8 @@ private:
     void _set_focus(Control *control);
     void _control_exiting(Control *control);
     void _frame(double delta);
+    // The outer viewport is where the window's typed text and compositions go.
+    void _claim_text_input();
     bool _deliver(Control *control, const InputEvent &event, bool bubble_all);
     bool _intercept(Control *target, const InputEvent &event);
     std::unique_ptr<InputEvent> _localized(Control *control, const InputEvent &event) const;
