@@ -1,5 +1,6 @@
 // The download queue through the service's facade, against the local community server on
 // loopback, on the manual clock, with a preparer that stores its scene at once.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -427,6 +428,55 @@ TEST_F(DownloadQueueTest, ChangesAreAnnouncedAtMostEveryTenthOfASecond) {
     advance(0.2);  // the last change is announced late, not lost
     ASSERT_GE(times.size(), 2u);
     for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 0.1 - 1e-6);
+}
+
+TEST_F(DownloadQueueTest, NoMoreThanFourTransfersAreStagedAheadOfTheDecoder) {
+    transition->busy = true;  // the decoder holds still, finished transfers pile up
+    std::vector<std::string> ids;
+    for (const char *title : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"}) {
+        ids.push_back(enqueue(seed(title)));
+        clock().advance(0.001);
+    }
+    ASSERT_TRUE(pump_until([&] { return queue->responses_waiting() == 4; }));
+    for (int frame = 0; frame < 10; ++frame) step();
+    EXPECT_EQ(queue->transfers_in_flight(), 0);
+    const auto never_started = std::count_if(ids.begin(), ids.end(), [&](const std::string &id) {
+        return state(id) == "queued" && queue->job(id)->total_bytes == 0;
+    });
+    EXPECT_EQ(never_started, 1);
+
+    transition->busy = false;
+    ASSERT_TRUE(pump_until([&] {
+        return std::all_of(ids.begin(), ids.end(), [&](const std::string &id) { return state(id) == "ready"; });
+    }, 600));
+}
+
+TEST_F(DownloadQueueTest, OnlyTheJobOfTheCurrentAddressAdvances) {
+    const std::string level = seed("Twin");
+    const std::string first = enqueue(level);
+    // The same server under another name is another service address.
+    const std::string base = server->base_url();
+    const std::string other = "http://localhost:" + base.substr(base.rfind(':') + 1);
+    tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL, engine::Variant(other));
+    const std::string second = enqueue(level);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(service->list_download_jobs().size(), 2u);
+    ASSERT_TRUE(pump_until([&] { return state(second) == "ready"; }));
+    for (int frame = 0; frame < 10; ++frame) step();
+    EXPECT_EQ(state(first), "queued");
+    EXPECT_EQ(queue->job(first)->total_bytes, 0);
+}
+
+TEST_F(DownloadQueueTest, AStoredLevelIsPreparedAgainWhileOffline) {
+    const std::string level = seed("Offline Run");
+    const std::string id = enqueue(level);
+    ASSERT_TRUE(pump_until([&] { return state(id) == "ready"; }));
+    const int gets = level_gets(level);
+    restart_game(true);
+    transition->busy = false;  // offline stays on
+    ASSERT_TRUE(pump_until([&] { return service->is_download_ready(level); }));
+    EXPECT_EQ(level_gets(level), gets);
+    EXPECT_EQ(FakePreparer::begun, 2);
 }
 
 }  // namespace
