@@ -17,7 +17,6 @@
 #include "engine/io/translation_server.h"
 #include "engine/io/unicode.h"
 #include "engine/render/texture.h"
-#include "game/community/community_download_queue.h"
 #include "game/community/creator_identity.h"
 #include "game/core/privacy_settings.h"
 #include "game/core/scene_transition.h"

@@ -41,7 +41,11 @@ DownloadTransport::DownloadTransport() {
     set_process_mode(ProcessMode::ALWAYS);
 }
 
-DownloadTransport::~DownloadTransport() = default;  // the download stops and joins itself
+DownloadTransport::~DownloadTransport() {
+    // The worker reads this object's members; it must end before any of them goes.
+    _download.stop();
+    _download.join();
+}
 
 engine::Error DownloadTransport::begin(const std::string &url, const std::string &stage_path) {
     if (_running || _reported || _reuse_pending || stage_path.empty())

@@ -163,6 +163,10 @@ TEST_F(DownloadQueueTest, ALevelDownloadsIntoTheLibraryAndBecomesReady) {
     const int gets = level_gets(level);
     ASSERT_TRUE(pump_until([&] { return service->is_download_ready(level); }));
     EXPECT_EQ(level_gets(level), gets);
+
+    // Deleting the download forgets its job.
+    EXPECT_TRUE(service->delete_download(level));
+    EXPECT_EQ(state(id), "gone");
 }
 
 TEST_F(DownloadQueueTest, TwoLevelsDownloadAtOnceAndAThirdWaits) {
