@@ -202,7 +202,9 @@ TEST_F(CommunityTest, StagedCommitRecoversAnInterruptedEarlierCommit) {
 
     // An earlier commit moved the old file aside and died before the new one arrived.
     write("Downloaded/" + id + ".velmora.download-backup", "old level");
-    write("DownloadStaging/" + id + ".velmora", VelmoraLevelDefinition::encode(level));
+    // Encoded once: the text carries the time of its writing.
+    const std::string staged = VelmoraLevelDefinition::encode(level);
+    write("DownloadStaging/" + id + ".velmora", staged);
     engine::IoFaults::fail_nth(engine::IoFaults::Operation::Rename, 3);
     CommunityResult failed =
         service->_commit_staged_download_level(entry, service->_path("DownloadStaging/" + id + ".velmora"));
@@ -214,7 +216,7 @@ TEST_F(CommunityTest, StagedCommitRecoversAnInterruptedEarlierCommit) {
     CommunityResult ok =
         service->_commit_staged_download_level(entry, service->_path("DownloadStaging/" + id + ".velmora"));
     ASSERT_TRUE(ok.ok) << ok.error;
-    EXPECT_EQ(read("Downloaded/" + id + ".velmora"), VelmoraLevelDefinition::encode(level));
+    EXPECT_EQ(read("Downloaded/" + id + ".velmora"), staged);
     EXPECT_FALSE(engine::file_exists(file("Downloaded/" + id + ".velmora.download-backup")));
     EXPECT_TRUE(service->library_entry(id).has_value());
 }
