@@ -241,8 +241,11 @@ TEST_F(DownloadQueueTest, RetryableFailuresBackOffTwoFourEightSixteenThirtyTwoTh
         ++gets;
         const DownloadJob *job = queue->job(id);
         EXPECT_EQ(job->error, "The level download failed. Please try again.");
-        EXPECT_NEAR(job->retry_at - clock().unix_time(), wait, 0.05);
-        advance(wait - 0.2);
+        // The pump may have stepped a few frames after the failure was noted.
+        const double left = job->retry_at - clock().unix_time();
+        EXPECT_LE(left, wait + 1e-6);
+        EXPECT_GT(left, wait - 0.2);
+        advance(left - 0.1);
         EXPECT_EQ(level_gets(level), gets) << "started before its wait was over";
         advance(0.3);
     }
