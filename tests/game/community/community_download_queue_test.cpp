@@ -235,7 +235,9 @@ TEST_F(DownloadQueueTest, RetryableFailuresBackOffTwoFourEightSixteenThirtyTwoTh
     fault(level, [](FaultRule &r) { r.status = 503; });
     const std::string id = enqueue(level);
     int gets = 0;
-    for (double wait : {2.0, 4.0, 8.0, 16.0, 32.0, 60.0, 60.0}) {
+    const std::vector<double> waits = {2.0, 4.0, 8.0, 16.0, 32.0, 60.0, 60.0};
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        const double wait = waits[i];
         SCOPED_TRACE(wait);
         ASSERT_TRUE(pump_until([&] { return level_gets(level) == gets + 1 && state(id) == "queued"; }));
         ++gets;
@@ -247,9 +249,10 @@ TEST_F(DownloadQueueTest, RetryableFailuresBackOffTwoFourEightSixteenThirtyTwoTh
         EXPECT_GT(left, wait - 0.2);
         advance(left - 0.1);
         EXPECT_EQ(level_gets(level), gets) << "started before its wait was over";
+        // The try that ends the last wait must find the server mended, whenever it arrives.
+        if (i + 1 == waits.size()) server->control().clear_faults();
         advance(0.3);
     }
-    server->control().clear_faults();
     ASSERT_TRUE(pump_until([&] { return state(id) == "ready"; }));
 }
 

@@ -167,9 +167,10 @@ TEST(WorldTimeCodes, OnlyPublicCodesAreShownWithTheirExplanation) {
     for (const Case &c : cases) {
         const std::string shown = CommunityLevelService::_world_time_public_error_code(c.code);
         EXPECT_EQ(shown.empty(), !c.shown) << c.code;
-        if (c.explanation)
+        if (c.explanation) {
             EXPECT_EQ(CommunityLevelService::_world_time_auth_explanation(shown, "fallback"),
                       c.explanation);
+        }
     }
     EXPECT_EQ(CommunityLevelService::_world_time_auth_explanation("", "fallback"), "fallback");
 }

@@ -153,12 +153,13 @@ MHD_Result HttpServerAccess::on_request(void *cls, MHD_Connection *connection, c
     }
     if (request_state->too_large)
         return queue(connection, server->_too_large(request_state->request));
+    const std::uint64_t releases_seen = server->_releases();
     HttpResponse reply = server->_handler(request_state->request);
     if (reply.hang) {
         reply.hang = false;
         request_state->pending = std::move(reply);
-        server->_hold(request_state, connection);
-        return MHD_YES;
+        if (server->_hold(request_state, connection, releases_seen)) return MHD_YES;
+        return queue(connection, request_state->pending);
     }
     return queue(connection, reply);
 }
@@ -239,15 +240,24 @@ void HttpServer::stop() {
     _port = 0;
 }
 
-void HttpServer::_hold(Connection *connection, MHD_Connection *mhd_connection) {
+std::uint64_t HttpServer::_releases() const {
     std::lock_guard lock(_held_mutex);
+    return _release_count;
+}
+
+bool HttpServer::_hold(Connection *connection, MHD_Connection *mhd_connection,
+                       std::uint64_t releases_seen) {
+    std::lock_guard lock(_held_mutex);
+    if (_release_count != releases_seen) return false;
     connection->held = true;
     _held.emplace_back(connection, mhd_connection);
     MHD_suspend_connection(mhd_connection);
+    return true;
 }
 
 void HttpServer::release_held() {
     std::lock_guard lock(_held_mutex);
+    ++_release_count;
     for (auto &[connection, mhd_connection] : _held) {
         connection->released = true;
         MHD_resume_connection(mhd_connection);

@@ -58,7 +58,10 @@ public:
 
 private:
     friend struct HttpServerAccess;
-    void _hold(Connection *connection, MHD_Connection *mhd_connection);
+    // Holds the connection unless a release came while its reply was being made (false then),
+    // so a release never misses a reply that took its hang fault just before.
+    bool _hold(Connection *connection, MHD_Connection *mhd_connection, std::uint64_t releases_seen);
+    std::uint64_t _releases() const;
 
     Handler _handler;
     BodyLimit _body_limit;
@@ -67,6 +70,7 @@ private:
     std::uint16_t _port = 0;
     mutable std::mutex _held_mutex;
     std::vector<std::pair<Connection *, MHD_Connection *>> _held;
+    std::uint64_t _release_count = 0;
 };
 
 }  // namespace community_server
