@@ -5,7 +5,6 @@
 #include <sys/select.h>
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <set>
 
@@ -15,14 +14,6 @@
 namespace engine {
 
 namespace {
-
-std::string trim(std::string s) {
-    auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!s.empty() && space(s.back())) s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && space(s[i])) ++i;
-    return s.substr(i);
-}
 
 // The transfers with a live connection, for wait_any_io().
 std::mutex live_mutex;
@@ -67,12 +58,8 @@ struct HttpTransfer::State {
             s->reply_headers.clear();  // a new reply (after 100 Continue) starts afresh
             return n;
         }
-        size_t colon = line.find(':');
-        if (colon == std::string::npos) return n;
-        std::string name = trim(line.substr(0, colon));
-        if (name.empty()) return n;
-        for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-        s->reply_headers[name] = trim(line.substr(colon + 1));
+        std::string name, value;
+        if (split_header_line(line, name, value)) s->reply_headers[name] = std::move(value);
         return n;
     }
 };
@@ -151,21 +138,11 @@ bool HttpTransfer::start(const Request &request) {
         return false;
     }
     CURL *e = s.easy;
-    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, request.allow_http ? "http,https" : "https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, request.ca_file.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.error);
+    set_transfer_safety_options(e, request.url, request.allow_http, request.ca_file, s.error);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &State::on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &State::on_header);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
-    // Bodies arrive as sent: a compressed reply is the server's fault, not something to unpack.
-    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     if (request.max_body_bytes > 0)
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.max_body_bytes));
     if (request.method == "HEAD") {

@@ -7,20 +7,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/io/unicode.h"
 #include "engine/net/curl_global.h"
 #include "engine/net/url.h"
 
 namespace engine {
 
 namespace {
-
-std::string trim(std::string s) {
-    auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!s.empty() && space(s.back())) s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && space(s[i])) ++i;
-    return s.substr(i);
-}
 
 bool parse_decimal(const std::string &text, int64_t *out) {
     if (text.empty() || text.size() > 18) return false;
@@ -162,16 +155,12 @@ struct Attempt {
             a->last_progress = a->now();
             return n;
         }
-        if (trim(line).empty()) {
+        if (trim_text(line).empty()) {
             if (a->status >= 100 && a->status < 200) return n;  // an interim answer
             return a->decide() ? n : 0;
         }
-        size_t colon = line.find(':');
-        if (colon == std::string::npos) return n;
-        std::string name = trim(line.substr(0, colon));
-        if (name.empty()) return n;
-        for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-        a->headers[name] = trim(line.substr(colon + 1));
+        std::string name, value;
+        if (split_header_line(line, name, value)) a->headers[name] = std::move(value);
         return n;
     }
 
@@ -401,17 +390,8 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
         result.detail = "curl handle";
         return result;
     }
-    curl_easy_setopt(e, CURLOPT_URL, _options.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, _options.allow_http ? "http,https" : "https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!_options.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, _options.ca_file.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
+    set_transfer_safety_options(e, _options.url, _options.allow_http, _options.ca_file, error);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, long(READ_CHUNK));
-    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Attempt::on_header);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &a);
     curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Attempt::on_prereq);
