@@ -116,19 +116,6 @@ private:
     std::vector<float> _mono;
 };
 
-class Mp3Playback final : public AudioStreamPlayback {
-public:
-    explicit Mp3Playback(std::shared_ptr<const std::vector<uint8_t>> bytes)
-        : _decoder(std::move(bytes)) {}
-    bool ok() const { return _decoder.ok(); }
-    int sample_rate() const override { return _decoder.rate(); }
-    int read(float *stereo, int frames) override { return _decoder.read(stereo, frames); }
-    bool seek(double seconds) override { return seconds >= 0 && _decoder.seek(seconds); }
-
-private:
-    Decoder _decoder;
-};
-
 }  // namespace
 
 std::shared_ptr<AudioStreamMp3> AudioStreamMp3::open(std::vector<uint8_t> bytes,
@@ -148,9 +135,7 @@ std::shared_ptr<AudioStreamMp3> AudioStreamMp3::open(std::vector<uint8_t> bytes,
 }
 
 std::unique_ptr<AudioStreamPlayback> AudioStreamMp3::new_playback() const {
-    auto playback = std::make_unique<Mp3Playback>(_bytes);
-    if (!playback->ok()) return nullptr;
-    return playback;
+    return DecoderPlayback<Decoder>::make(_bytes);
 }
 
 }  // namespace engine

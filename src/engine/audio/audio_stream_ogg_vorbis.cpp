@@ -91,19 +91,6 @@ private:
     int _channels = 0;
 };
 
-class VorbisPlayback final : public AudioStreamPlayback {
-public:
-    explicit VorbisPlayback(std::shared_ptr<const std::vector<uint8_t>> bytes)
-        : _decoder(std::move(bytes)) {}
-    bool ok() const { return _decoder.ok(); }
-    int sample_rate() const override { return _decoder.rate(); }
-    int read(float *stereo, int frames) override { return _decoder.read(stereo, frames); }
-    bool seek(double seconds) override { return seconds >= 0 && _decoder.seek(seconds); }
-
-private:
-    Decoder _decoder;
-};
-
 }  // namespace
 
 std::shared_ptr<AudioStreamOggVorbis> AudioStreamOggVorbis::open(std::vector<uint8_t> bytes,
@@ -123,9 +110,7 @@ std::shared_ptr<AudioStreamOggVorbis> AudioStreamOggVorbis::open(std::vector<uin
 }
 
 std::unique_ptr<AudioStreamPlayback> AudioStreamOggVorbis::new_playback() const {
-    auto playback = std::make_unique<VorbisPlayback>(_bytes);
-    if (!playback->ok()) return nullptr;
-    return playback;
+    return DecoderPlayback<Decoder>::make(_bytes);
 }
 
 }  // namespace engine

@@ -14,7 +14,9 @@ TabBar::TabBar() {
 }
 
 void TabBar::add_tab(const std::string &title) {
-    _tabs.push_back(Tab{title});
+    Tab tab;
+    tab.title = title;
+    _tabs.push_back(std::move(tab));
     if (_current < 0) _current = 0;
     update_minimum_size();
     queue_redraw();

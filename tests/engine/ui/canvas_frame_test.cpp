@@ -43,8 +43,11 @@ TEST_F(CanvasFrameTest, NestedLayersDrawByTheirOwnNumberAndZOrdersInsideALayer) 
     for (auto &item : items) order.push_back(item.item->name());
     EXPECT_EQ(order, (std::vector<std::string>{"Base", "Later", "Raised", "Nested", "Hud"}));
     // A nested layer starts a new canvas: its items do not take the HUD item's transform.
-    for (auto &item : items)
-        if (item.item == nested_rect) EXPECT_EQ(item.transform.origin, Vector2(5, 5));
+    for (auto &item : items) {
+        if (item.item == nested_rect) {
+            EXPECT_EQ(item.transform.origin, Vector2(5, 5));
+        }
+    }
 }
 
 TEST_F(CanvasFrameTest, ModulateMultipliesDownTheTreeAndSelfModulateStaysOnTheItem) {

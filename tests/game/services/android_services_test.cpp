@@ -491,7 +491,9 @@ TEST(TopTimesValidation, Table) {
         const TopTimesResult result = AndroidServices::validate_top_times(row.ok, row.rows, row.error);
         EXPECT_EQ(result.ok, row.expect_ok);
         EXPECT_EQ(result.error, row.expect_error);
-        if (!result.ok) EXPECT_TRUE(result.rows.empty());
+        if (!result.ok) {
+            EXPECT_TRUE(result.rows.empty());
+        }
     }
 
     const TopTimesResult rows = AndroidServices::validate_top_times(

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/io/hex.h"
 #include "engine/io/json.h"
 
 namespace community_server {
@@ -34,6 +35,6 @@ std::string clean_display_name(std::string_view name);
 
 // Ids in paths and bodies: 1 to 96 of A-Z a-z 0-9 _ -.
 bool is_safe_id(std::string_view id);
-bool is_lower_hex(std::string_view text, std::size_t length);
+using engine::is_lower_hex;
 
 }  // namespace community_server
