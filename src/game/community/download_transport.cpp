@@ -22,6 +22,7 @@ constexpr const char *BAD_ENCODING = "The downloaded level has an unsupported en
 constexpr const char *NOT_VERIFIED = "The resumed download could not be verified. Please retry.";
 constexpr const char *TOO_LARGE = "The downloaded level is too large.";
 constexpr const char *CANT_SAVE = "The level download could not be saved. Check free storage.";
+constexpr const char *EMPTY_LEVEL = "The downloaded level is invalid.";
 
 engine::Json failure(const char *message, bool retryable) {
     return {{"ok", false}, {"error", message}, {"retryable", retryable}};
@@ -148,6 +149,9 @@ engine::Json DownloadTransport::_result_of(const engine::StreamingDownload::Resu
         case Outcome::TimedOut:
             return failure(TIMED_OUT, true);
         case Outcome::Interrupted:
+            // An answer that announced an empty body is what the server has, not a dropped
+            // connection: asking again every minute would never get further.
+            if (result.declared_length == 0) return failure(EMPTY_LEVEL, false);
             return failure(INTERRUPTED, true);
         case Outcome::HttpStatus: {
             engine::Json failed = failure(STATUS_FAILED, result.retryable());

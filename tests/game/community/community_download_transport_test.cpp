@@ -200,6 +200,13 @@ TEST_F(DownloadTransportTest, RefusedAnswersCarryTheirTextAndWhetherToRetry) {
              r.omit_length = true;
          }),
          "The downloaded level is too large.", false},
+        {"empty, length 0 stated", rule([](FaultRule &r) { r.raw_body = ""; }),
+         "The downloaded level is invalid.", false},
+        {"empty, no length stated", rule([](FaultRule &r) {
+             r.raw_body = "";
+             r.omit_length = true;
+         }),
+         "The download was interrupted. It will resume when connected.", true},
         {"503", rule([](FaultRule &r) { r.status = 503; }),
          "The level download failed. Please try again.", true},
         {"429", rule([](FaultRule &r) { r.status = 429; }),
