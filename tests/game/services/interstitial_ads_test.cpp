@@ -351,6 +351,31 @@ TEST_F(PacingTest, TheStateIsSavedPeriodicallyAndOnFocusLoss) {
     EXPECT_NEAR(next->cadence().active_play_seconds, 42.0, 0.2);
 }
 
+TEST_F(PacingTest, LeavingTheForegroundOrClosingSavesButTheGamePauseDoesNot) {
+    open_course(1);
+    struct Row {
+        const char *name;
+        std::function<void()> act;
+        bool saves;
+    };
+    const std::vector<Row> rows = {
+        {"focus lost", [&] { ads->notification(engine::NOTIFICATION_APPLICATION_FOCUS_OUT); },
+         true},
+        {"sent to the background",
+         [&] { ads->notification(engine::NOTIFICATION_APPLICATION_PAUSED); }, true},
+        {"close request", [&] { ads->notification(engine::NOTIFICATION_WM_CLOSE_REQUEST); }, true},
+        {"in-game pause", [&] { tree().set_pause(true), step(1.0), tree().set_pause(false); },
+         false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ads->notification(engine::NOTIFICATION_APPLICATION_FOCUS_IN);
+        engine::remove_file(InterstitialAds::SAVE_PATH);
+        row.act();
+        EXPECT_EQ(engine::file_exists(InterstitialAds::SAVE_PATH), row.saves);
+    }
+}
+
 TEST_F(PacingTest, NoProviderNoAdvertButCountingGoesOn) {
     open_course(1);
     EXPECT_FALSE(ads->is_available());

@@ -293,6 +293,17 @@ TEST_F(LeaderboardTest, StatusTextPrecedence) {
     plugin->set_answer("is_sign_in_in_progress", true);
     EXPECT_EQ(service->status_text(),
               "Connecting to Google Play Games… Your best times are saved on this device.");
+    plugin->set_answer("is_sign_in_in_progress", false);
+    engine::ConfigFile protected_profile;
+    protected_profile.set_value("privacy", "protected_profile", true);
+    protected_profile.set_value("privacy", "online_enabled", false);
+    protected_profile.set_value("privacy", "ads_enabled", true);
+    protected_profile.set_value("privacy", "service_model_version",
+                                PrivacySettings::SERVICE_MODEL_VERSION);
+    ASSERT_EQ(protected_profile.save(PrivacySettings::SAVE_PATH), engine::OK);
+    privacy->load_settings();
+    EXPECT_EQ(service->status_text(),
+              "This profile uses offline play. Online services and advertising are disabled.");
 }
 
 TEST_F(LeaderboardTest, RankingsHeldBackByPrivacyAskForThePanel) {

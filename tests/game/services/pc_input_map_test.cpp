@@ -3,6 +3,7 @@
 #include "engine/input/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/input/key_names.h"
+#include "engine/io/translation_server.h"
 #include "game/core/game_settings.h"
 #include "game/services/pc_input_map.h"
 #include "support/test_tree.h"
@@ -101,6 +102,52 @@ TEST_F(PcInputMapTest, MenuKeysAreDeduplicatedPerAction) {
     EXPECT_EQ(menu[2]["id"], 1003);
     EXPECT_EQ(menu[2]["keys"], engine::Json::array({51}));
     EXPECT_EQ(menu[3]["id"], 1101);
+}
+
+TEST_F(PcInputMapTest, ALanguageChangeKeepsTheIdsAndTranslatesEachWord) {
+    auto german = std::make_shared<engine::Translation>("de");
+    const std::pair<const char *, const char *> words[] = {
+        {"MOVE LEFT", "NACH LINKS"}, {"CAMERA", "KAMERA"},    {"REVERSED", "UMGEKEHRT"},
+        {"MENU", "MEN\u00DC"},       {"EDITOR", "EDITOR-DE"}, {"EXPLORE", "ERKUNDEN"},
+        {"GAMEPLAY", "SPIEL"},       {"DONE", "FERTIG"},
+    };
+    for (const auto &[english, text] : words) german->add_message(english, text);
+    engine::TranslationServer::process().add_translation(german);
+    GameSettings settings(&map);
+    settings.set_device_camera_inverted("keyboard", true, false);
+    const engine::Json english = pc_input_map::build(settings);
+    engine::TranslationServer::process().set_locale("de");
+    const engine::Json translated = pc_input_map::build(settings);
+    engine::TranslationServer::process().set_locale("en");
+    engine::TranslationServer::process().remove_translation(german);
+
+    for (std::size_t g = 0; g < 4; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(ids_of(translated["groups"][g]), ids_of(english["groups"][g]));
+    }
+    auto label_of = [&](int id) -> std::string {
+        for (const auto &group : translated["groups"])
+            for (const auto &action : group["actions"])
+                if (action["id"] == id) return action["label"].get<std::string>();
+        return "(none)";
+    };
+    struct Row {
+        int id;
+        const char *label;
+    };
+    // The arrows are not translated; texts without a translation stay English.
+    const Row rows[] = {
+        {101, "NACH LINKS"},        {120, "KAMERA \u00B7 UMGEKEHRT"}, {1401, "FERTIG"},
+        {1601, "MEN\u00DC \u2192"}, {1701, "MEN\u00DC \u2190"},       {1901, "FERTIG"},
+        {2024, "KAMERA +"},         {2025, "KAMERA \u2212"},          {3001, "NACH LINKS"},
+        {102, "MOVE RIGHT"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(label_of(row.id), row.label);
+    }
+    EXPECT_EQ(translated["groups"][0]["label"], "SPIEL");
+    EXPECT_EQ(translated["groups"][3]["label"], "EDITOR-DE \u00B7 ERKUNDEN");
 }
 
 TEST(PcInputMapKeys, Translation) {
