@@ -16,6 +16,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
 #include "engine/math/vector2.h"
+#include "game/core/language_catalog.h"
 
 namespace engine {
 class ConfigFile;
@@ -57,6 +58,8 @@ public:
     static constexpr double DEFAULT_CAMERA_SPEED = 1.0;
     static constexpr double MIN_CAMERA_SPEED = 0.4;
     static constexpr double MAX_CAMERA_SPEED = 2.0;
+    // The interface languages; the settings overlay asks it for the autonym of `language`.
+    using LanguageCatalog = velmora::LanguageCatalog;
 
     // ---- input map ----
     static constexpr std::string_view ACTION_MOVE_LEFT = "ball_move_left";

@@ -94,6 +94,7 @@ TEST_F(GameSettingsTest, StartInstallsFontsAndTranslationsThenLoadsAndSetsTheLoc
     root()->add_child(settings);
     EXPECT_EQ(LanguageFonts::build_count(), 1);
     EXPECT_EQ(settings->language(), "de");
+    EXPECT_EQ(GameSettings::LanguageCatalog::native_name(settings->language()), "Deutsch");
     EXPECT_EQ(engine::TranslationServer::process().get_locale(), "de");
     // The built-in tables were installed before the locale was set.
     EXPECT_NE(engine::tr("Change language"), "Change language");
@@ -111,6 +112,12 @@ TEST_F(GameSettingsTest, SettersClampCompareAndSignal) {
     };
     const std::vector<Case> cases = {
         {"music volume clamps above", [](GameSettings &s) { s.set_music_volume(1.7); },
+         [](const GameSettings &s) { return s.music_volume() == 1.0; }, &Watch::audio, true},
+        {"volume at the clamped top is not set again",
+         [](GameSettings &s) {
+             s.set_music_volume(1.7);
+             s.set_music_volume(1.0);
+         },
          [](const GameSettings &s) { return s.music_volume() == 1.0; }, &Watch::audio, true},
         {"sfx volume clamps below", [](GameSettings &s) { s.set_sfx_volume(-2.0); },
          [](const GameSettings &s) { return s.sfx_volume() == 0.0; }, &Watch::audio, true},
