@@ -80,9 +80,10 @@ TEST_F(DesktopBridgeTest, EveryOperationGivesItsDefinedAnswerAtOnce) {
     EXPECT_FALSE(refresh.result());
     auto file = bridge->import_level_file();
     ASSERT_TRUE(file.done());
-    EXPECT_EQ(file.result(), (engine::Json{{"ok", false},
-                                           {"cancelled", false},
-                                           {"error", "File sharing is unavailable on this device."}}));
+    EXPECT_EQ(file.result(),
+              (engine::Json{{"ok", false},
+                            {"cancelled", false},
+                            {"error", "File sharing is unavailable on this device."}}));
 
     EXPECT_FALSE(bridge->is_advertising_startup_ready());
     bridge->prepare_advertising_after_startup();
@@ -137,9 +138,70 @@ TEST_F(PluginBridgeTest, ProbedMethodsAreNotCalledWhenThePluginLacksThem) {
         {"get_player_identity_snapshot", [](AndroidServices &b) { b.player_identity_snapshot(); }},
         {"is_rewarded_ads_configured", [](AndroidServices &b) { b.is_rewarded_ads_configured(); }},
         {"is_ad_showing", [](AndroidServices &b) { b.is_ad_showing(); }},
-        {"get_editor_banner_safe_area", [](AndroidServices &b) { b.get_editor_banner_safe_area(); }},
+        {"get_editor_banner_safe_area",
+         [](AndroidServices &b) { b.get_editor_banner_safe_area(); }},
         {"get_ad_diagnostics", [](AndroidServices &b) { b.get_ad_diagnostics(); }},
         {"close_for_privacy_change", [](AndroidServices &b) { b.close_for_privacy_change(); }},
+        {"restore_previous_sign_in", [](AndroidServices &b) { b.attempt_silent_sign_in(); }},
+        {"open_play_games_account_settings",
+         [](AndroidServices &b) { b.open_play_games_account_settings(); }},
+        {"is_privacy_restart_required",
+         [](AndroidServices &b) { b.is_privacy_restart_required(); }},
+        {"request_server_auth_code",
+         [](AndroidServices &b) { b.request_server_auth_code("web", "p1"); }},
+        {"cancel_server_auth_code",
+         [this](AndroidServices &b) {
+             b.request_server_auth_code("web", "p1");
+             advance(AndroidServices::SERVER_AUTH_TIMEOUT_SECONDS + 0.1);
+         }},
+        {"request_leaderboard_top", [](AndroidServices &b) { b.request_leaderboard_top("b"); }},
+        {"cancel_leaderboard_top",
+         [](AndroidServices &b) {
+             b.request_leaderboard_top("b");
+             b.cancel_leaderboard_top();
+         }},
+        {"is_ads_configured", [](AndroidServices &b) { b.is_ads_configured(); }},
+        {"enable_ads", [](AndroidServices &b) { b.prepare_advertising_after_startup(); }},
+        {"disable_ads",
+         [this](AndroidServices &b) {
+             b.prepare_advertising_after_startup();
+             privacy->set_ads_enabled(false);
+             privacy->set_ads_enabled(true);
+         }},
+        {"is_rewarded_ad_loaded",
+         [](AndroidServices &b) {
+             b.prepare_advertising_after_startup();
+             b._ad_available();
+         }},
+        {"is_interstitial_ad_loaded",
+         [](AndroidServices &b) {
+             b.prepare_advertising_after_startup();
+             b._interstitial_available();
+         }},
+        {"show_rewarded_ad",
+         [this](AndroidServices &b) {
+             plugin->set_answer("is_rewarded_ad_loaded", true);
+             b.prepare_advertising_after_startup();
+             b._show_rewarded([] {}, [] {}, [](const std::string &) {});
+         }},
+        {"show_interstitial_ad",
+         [this](AndroidServices &b) {
+             plugin->set_answer("is_interstitial_ad_loaded", true);
+             b.prepare_advertising_after_startup();
+             b._show_interstitial([] {}, [] {}, [](const std::string &) {});
+         }},
+        {"set_editor_banner_area",
+         [](AndroidServices &b) { b.set_editor_banner_area(engine::Rect2(0, 0.9f, 1, 0.1f)); }},
+        {"set_editor_banner_visible",
+         [](AndroidServices &b) { b.set_editor_banner_visible(true); }},
+        {"get_editor_banner_width_px", [](AndroidServices &b) { b.get_editor_banner_size(); }},
+        {"get_editor_banner_height_px", [](AndroidServices &b) { b.get_editor_banner_size(); }},
+        {"is_editor_banner_visible",
+         [](AndroidServices &b) {
+             b.prepare_advertising_after_startup();
+             b.is_editor_banner_visible();
+         }},
+        {"import_level_file", [](AndroidServices &b) { b.import_level_file(); }},
     };
     for (const Row &row : rows) {
         for (const bool by_list : {false, true}) {
@@ -168,15 +230,30 @@ TEST_F(PluginBridgeTest, ProbedMethodsAreNotCalledWhenThePluginLacksThem) {
 TEST_F(PluginBridgeTest, UnprobedMethodsAreCalledWithOnlyThePluginPresent) {
     use_plugin();
     sign_in("p1");
-    plugin->offer_methods(std::vector<std::string>{"submit_leaderboard_score"});
+    plugin->offer_methods(
+        std::vector<std::string>{"submit_leaderboard_score", "import_level_file"});
     start();
+    EXPECT_TRUE(plugin->was_called("initialize_services"));
     plugin->clear_calls();
     EXPECT_TRUE(bridge->is_player_authenticated());
+    EXPECT_TRUE(bridge->supports_leaderboards());
     bridge->request_sign_in();
     bridge->is_privacy_options_required();
-    EXPECT_TRUE(plugin->was_called("is_player_authenticated"));
-    EXPECT_TRUE(plugin->was_called("request_sign_in"));
-    EXPECT_TRUE(plugin->was_called("is_privacy_options_required"));
+    bridge->show_privacy_options();
+    bridge->show_leaderboard("board");
+    bridge->submit_leaderboard_score("board", 1000, 4, "p1");
+    auto saved = bridge->save_level_file("a.velmora", "level");
+    plugin->emit("level_file_result", {1, R"({"ok":true})"});
+    step();
+    ASSERT_TRUE(saved.done());
+    auto shared = bridge->share_level_file("a.velmora", "level");
+    for (const char *method :
+         {"is_play_games_configured", "is_player_authenticated", "request_sign_in",
+          "is_privacy_options_required", "show_privacy_options", "show_leaderboard",
+          "submit_leaderboard_score", "save_level_file", "share_level_file"}) {
+        SCOPED_TRACE(method);
+        EXPECT_TRUE(plugin->was_called(method));
+    }
     // Probed ones stay unasked.
     EXPECT_EQ(bridge->player_identifier(), "");
     EXPECT_FALSE(plugin->was_called("get_player_id"));
@@ -200,22 +277,45 @@ TEST_F(PluginBridgeTest, PluginSignalsArriveQueuedNeverInsideTheCall) {
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));
 }
 
+// Online services switched off and a pending privacy restart close the online gate alike.
 TEST_F(PluginBridgeTest, OnlineServicesOffCloseTheGateButNotTheConfiguration) {
-    use_plugin();
-    sign_in("p1");
-    plugin->set_answer("is_sign_in_in_progress", true);
-    start();
-    privacy->set_online_enabled(false);
-    EXPECT_FALSE(bridge->is_player_authenticated());
-    EXPECT_EQ(bridge->player_identifier(), "");
-    EXPECT_FALSE(bridge->is_sign_in_in_progress());
-    EXPECT_EQ(bridge->player_identity_snapshot(), engine::Json::object());
-    EXPECT_TRUE(bridge->has_play_games_configuration());
-    std::string message;
-    bridge->sign_in_result.connect([&](bool, std::string m) { message = m; });
-    bridge->request_sign_in();
-    EXPECT_EQ(message,
-              "World rankings are not available yet. Your best times are saved on this device.");
+    struct Row {
+        const char *name;
+        std::function<void()> close;
+    };
+    const std::vector<Row> rows = {
+        {"online services off", [&] { privacy->set_online_enabled(false); }},
+        {"privacy restart pending",
+         [&] { plugin->set_answer("is_privacy_restart_required", true); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        use_plugin();
+        sign_in("p1");
+        plugin->set_answer("is_sign_in_in_progress", true);
+        start();
+        row.close();
+        EXPECT_FALSE(bridge->is_player_authenticated());
+        EXPECT_EQ(bridge->player_identifier(), "");
+        EXPECT_FALSE(bridge->is_sign_in_in_progress());
+        EXPECT_EQ(bridge->player_identity_snapshot(), engine::Json::object());
+        EXPECT_TRUE(bridge->has_play_games_configuration());
+        std::string message;
+        bridge->sign_in_result.connect([&](bool, std::string m) { message = m; });
+        bridge->request_sign_in();
+        EXPECT_EQ(
+            message,
+            "World rankings are not available yet. Your best times are saved on this device.");
+        auto top = bridge->request_leaderboard_top("board");
+        ASSERT_TRUE(top.done());
+        EXPECT_EQ(top.result().error, CONNECT_TO_COMPARE);
+        auto code = bridge->request_server_auth_code("web", "p1");
+        ASSERT_TRUE(code.done());
+        EXPECT_EQ(code.result().error, "Connect Google Play Games to publish your level.");
+        bridge->free();
+        bridge = nullptr;
+        privacy->set_online_enabled(true);
+    }
 }
 
 TEST_F(PluginBridgeTest, TheSnapshotProviderReadsTheNativeIdentity) {
@@ -311,6 +411,11 @@ TEST_F(PluginBridgeTest, WaitForIdentityRefresh) {
     step();
     ASSERT_TRUE(settled.done());
     EXPECT_TRUE(settled.result());
+    // No refresh running: whether a player is signed in, at once.
+    plugin->set_answer("is_player_authenticated", false);
+    auto nobody = bridge->wait_for_identity_refresh(0.0);
+    ASSERT_TRUE(nobody.done());
+    EXPECT_FALSE(nobody.result());
 }
 
 // ---- server authorisation codes ----------------------------------------------------------------
@@ -355,17 +460,18 @@ TEST_F(ServerAuthTest, RefusalsAndFailures) {
         std::function<void()> before;
         std::string expected;
         std::function<void()> during;  // after the request went out
+        int cancels;                   // withdrawals sent to the plugin
     };
     const std::vector<Row> rows = {
-        {"another player expected", [] {}, SESSION_CHANGED, nullptr},
+        {"another player expected", [] {}, SESSION_CHANGED, nullptr, 0},
         {"verified player differs", [] {}, SESSION_CHANGED,
-         [&] { answer(last_request_id(), true, "c", "p2"); }},
+         [&] { answer(last_request_id(), true, "c", "p2"); }, 0},
         {"player changes meanwhile", [] {}, SESSION_CHANGED,
-         [&] { plugin->set_answer("get_player_id", "p2"); }},
+         [&] { plugin->set_answer("get_player_id", "p2"); }, 1},
         {"online services switched off", [] {}, SESSION_CHANGED,
-         [&] { privacy->set_online_enabled(false); }},
+         [&] { privacy->set_online_enabled(false); }, 1},
         {"the plugin fails", [] {}, "native says no",
-         [&] { answer(last_request_id(), false, "", ""); }},
+         [&] { answer(last_request_id(), false, "", ""); }, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -381,6 +487,7 @@ TEST_F(ServerAuthTest, RefusalsAndFailures) {
         EXPECT_FALSE(task.result().ok);
         EXPECT_EQ(task.result().code, "");
         EXPECT_EQ(task.result().error, row.expected);
+        EXPECT_EQ(plugin->call_count("cancel_server_auth_code"), row.cancels);
     }
 }
 
@@ -475,11 +582,14 @@ TEST(TopTimesValidation, Table) {
         {"2^63", true, R"([{"milliseconds":9223372036854775808}])", "", false, TOP_SCORES_ERROR},
         {"not an object", true, R"([5])", "", false, TOP_SCORES_ERROR},
         {"eleven rows", true,
-         "[" + [] {
-             std::string s;
-             for (int i = 0; i < 11; ++i) s += std::string(i ? "," : "") + R"({"milliseconds":1})";
-             return s;
-         }() + "]",
+         "[" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 11; ++i)
+                     s += std::string(i ? "," : "") + R"({"milliseconds":1})";
+                 return s;
+             }() +
+             "]",
          "native error", false, "native error"},
         {"not an array", true, R"({"rows":[]})", "", false, TOP_SCORES_ERROR},
         {"plugin failure", false, "[]", "offline", false, "offline"},
@@ -488,7 +598,8 @@ TEST(TopTimesValidation, Table) {
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.name);
-        const TopTimesResult result = AndroidServices::validate_top_times(row.ok, row.rows, row.error);
+        const TopTimesResult result =
+            AndroidServices::validate_top_times(row.ok, row.rows, row.error);
         EXPECT_EQ(result.ok, row.expect_ok);
         EXPECT_EQ(result.error, row.expect_error);
         if (!result.ok) {
@@ -498,7 +609,8 @@ TEST(TopTimesValidation, Table) {
 
     const TopTimesResult rows = AndroidServices::validate_top_times(
         true,
-        R"([{"player_name":")" + long_name + R"(","milliseconds":5},)"
+        R"([{"player_name":")" + long_name +
+            R"(","milliseconds":5},)"
             R"({"rank":2.5,"player_name":"Two\nLines\r","milliseconds":6},)"
             R"({"rank":1e300,"milliseconds":7},{"rank":4,"player_name":17,"milliseconds":8}])",
         "");
@@ -651,9 +763,8 @@ TEST_F(AdvertTest, ThePlayersOwnMuteStaysAfterTheAdvert) {
 
 TEST_F(AdvertTest, TurningAdvertisingOffFailsHeldAdvertsInterstitialFirst) {
     std::vector<std::string> failures;
-    bridge->_show_interstitial([] {}, [] {}, [&](const std::string &m) {
-        failures.push_back("interstitial: " + m);
-    });
+    bridge->_show_interstitial(
+        [] {}, [] {}, [&](const std::string &m) { failures.push_back("interstitial: " + m); });
     // An interstitial is held, so no rewarded advert may start; hold one by hand.
     EXPECT_FALSE(bridge->_ad_available());
     privacy->set_ads_enabled(false);
@@ -688,36 +799,103 @@ TEST_F(AdvertTest, OnlineOffSendsUnknownAndNoDisable) {
 }
 
 TEST_F(AdvertTest, ALostAnswerIsReleasedByTheBridgeDeadline) {
-    bool failed = false;
-    std::string message;
-    bridge->_show_rewarded([] {}, [] {}, [&](const std::string &m) {
-        failed = true;
-        message = m;
-    });
-    plugin->emit("reward_shown", {1});
-    step();
-    ASSERT_TRUE(audio.is_bus_mute(master()));
-    advance(AndroidServices::AD_ANSWER_TIMEOUT_SECONDS - 1.0);
-    EXPECT_FALSE(failed);
-    tree().set_pause(true);  // real time: runs on while paused
-    advance(1.5);
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(message, "The rewarded ad did not finish. Please try again.");
-    EXPECT_FALSE(audio.is_bus_mute(master()));
-    EXPECT_FALSE(bridge->is_ad_showing());
-    EXPECT_TRUE(bridge->_ad_available());
-    tree().set_pause(false);
+    using Show = std::function<void(AndroidServices::FailedCallback)>;
+    struct Row {
+        const char *kind;
+        Show show;
+        const char *show_method;
+        const char *shown_signal;
+        std::string message;
+        bool player_muted;
+    };
+    const Show rewarded = [&](AndroidServices::FailedCallback failed) {
+        bridge->_show_rewarded([] {}, [] {}, std::move(failed));
+    };
+    const Show interstitial = [&](AndroidServices::FailedCallback failed) {
+        bridge->_show_interstitial([] {}, [] {}, std::move(failed));
+    };
+    const std::vector<Row> rows = {
+        {"rewarded", rewarded, "show_rewarded_ad", "reward_shown",
+         "The rewarded ad did not finish. Please try again.", false},
+        {"interstitial", interstitial, "show_interstitial_ad", "interstitial_shown",
+         "The interstitial ad did not finish.", false},
+        {"rewarded, the player muted", rewarded, "show_rewarded_ad", "reward_shown",
+         "The rewarded ad did not finish. Please try again.", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.kind);
+        audio.set_bus_mute(master(), row.player_muted);
+        bool failed = false;
+        std::string message;
+        row.show([&](const std::string &m) {
+            failed = true;
+            message = m;
+        });
+        const Variant id = plugin->calls_of(row.show_method).back().args.at(0);
+        plugin->emit(row.shown_signal, {id});
+        step();
+        ASSERT_TRUE(audio.is_bus_mute(master()));
+        advance(AndroidServices::AD_ANSWER_TIMEOUT_SECONDS - 1.0);
+        EXPECT_FALSE(failed);
+        tree().set_pause(true);  // real time: runs on while paused
+        advance(1.5);
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(message, row.message);
+        EXPECT_EQ(audio.is_bus_mute(master()), row.player_muted);
+        EXPECT_FALSE(bridge->is_ad_showing());
+        EXPECT_TRUE(bridge->_ad_available());
+        EXPECT_TRUE(bridge->_interstitial_available());
+        tree().set_pause(false);
+    }
 }
 
 TEST_F(AdvertTest, AStrayIdIsDropped) {
-    bool closed = false;
-    bridge->_show_interstitial([] {}, [&] { closed = true; }, [](const std::string &) {});
-    plugin->emit("interstitial_closed", {2});
+    struct Row {
+        const char *kind;
+        std::function<void(AndroidServices::Callback)> show;
+        const char *closed_signal;
+        const char *failed_signal;
+    };
+    const std::vector<Row> rows = {
+        {"interstitial",
+         [&](AndroidServices::Callback closed) {
+             bridge->_show_interstitial([] {}, std::move(closed), [](const std::string &) {});
+         },
+         "interstitial_closed", "interstitial_failed"},
+        {"rewarded",
+         [&](AndroidServices::Callback closed) {
+             bridge->_show_rewarded([] {}, std::move(closed), [](const std::string &) {});
+         },
+         "reward_closed", "reward_failed"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.kind);
+        // Nothing held: an answer changes nothing.
+        plugin->emit(row.closed_signal, {1});
+        step();
+        bool closed = false;
+        row.show([&] { closed = true; });
+        plugin->emit(row.closed_signal, {2});
+        plugin->emit(row.failed_signal, {0, "stale"});
+        step();
+        EXPECT_FALSE(closed);
+        EXPECT_TRUE(bridge->is_ad_showing());
+        plugin->emit(row.closed_signal, {1});
+        step();
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(bridge->is_ad_showing());
+    }
+}
+
+TEST_F(AdvertTest, ARewardEarnedAfterARestartClosedTheGateCountsForNothing) {
+    auto task = RewardedAdService::request_reward();
+    plugin->emit("privacy_restart_required");
+    plugin->emit("reward_earned", {1});
+    plugin->emit("reward_closed", {1});
     step();
-    EXPECT_FALSE(closed);
-    plugin->emit("interstitial_closed", {1});
-    step();
-    EXPECT_TRUE(closed);
+    ASSERT_TRUE(task.done());
+    EXPECT_FALSE(task.result().rewarded);
+    EXPECT_EQ(task.result().error, "The ad was closed without a reward.");
 }
 
 TEST_F(AdvertTest, NothingToShowFailsAtOnce) {
@@ -852,6 +1030,28 @@ TEST_F(PluginBridgeTest, ThePcInputMapIsSentOncePerFrameOfChanges) {
     settings->language_changed.emit();
     step();
     EXPECT_EQ(plugin->call_count("update_pc_input_map"), 2);
+}
+
+TEST_F(PluginBridgeTest, RegainingTheFocusRetriesTheStartUpAndResendsThePcMap) {
+    auto *settings = root()->create_child<GameSettings>("GameSettings");
+    tree().services().add("GameSettings", settings);
+    use_plugin();
+    plugin->set_answer("is_play_games_pc_device", true);
+    plugin->set_answer("is_play_games_configured", true);
+    plugin->set_answer("is_sign_in_in_progress", true);
+    start();
+    step();
+    const int sent = plugin->call_count("update_pc_input_map");
+    bridge->prepare_advertising_after_startup();
+    EXPECT_FALSE(bridge->is_advertising_startup_ready());
+    // The sign-in ends without an answer the bridge hears.
+    plugin->set_answer("is_sign_in_in_progress", false);
+    step();
+    EXPECT_FALSE(bridge->is_advertising_startup_ready());
+    bridge->notification(engine::NOTIFICATION_APPLICATION_FOCUS_IN);
+    step();
+    EXPECT_TRUE(bridge->is_advertising_startup_ready());
+    EXPECT_EQ(plugin->call_count("update_pc_input_map"), sent + 1);
 }
 
 TEST_F(PluginBridgeTest, NoPcInputMapOffAPcDevice) {
