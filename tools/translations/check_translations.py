@@ -14,9 +14,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from translation_data import (CODES, FULL_LOCALES, PoError, Template, data_dir_files,  # noqa: E402
                               groups_for, read_po)
 
-PLACEHOLDER = re.compile(r"%(?:%|0?\d*[ds])")
+# "%d" and "%s" are the only placeholders; any other percent sign (a width, "%%") is a fault.
+PLACEHOLDER = re.compile(r"%[ds]")
 ANY_PERCENT = re.compile(r"%.?")
 ELLIPSIS = "\u2026"
+ARROW = "\u2192"
+# Texts are plain: no tag of a rich-text label.
+MARKUP = re.compile(r"<[^<>]*>|\[/?[A-Za-z]+(?:=[^\]]*)?\]")
+# Words written in capitals inside an ordinary sentence quote a caption ("Open HIDDEN in ...");
+# these capitals are names instead and stay as they are.
+NAMES_IN_CAPITALS = {"HTTP", "IP", "TV"}
 
 # Names that every translation of a key holding them keeps as they are, in Latin letters.
 KEPT_NAMES = ["Google Play Games", "Google", "AdMob", "Velmora"]
@@ -35,7 +42,7 @@ GERMAN_ORDINARY_CASE = {"REQUEST DATA DELETION"}
 
 
 def placeholders(s):
-    return [p for p in PLACEHOLDER.findall(s) if p != "%%"]
+    return PLACEHOLDER.findall(s)
 
 
 def letters(s):
@@ -59,6 +66,12 @@ def is_caption(key):
     return has_case(key) and is_capitals(key)
 
 
+def capital_words(s):
+    """Words of two or more letters, all capitals, that are not names kept as they are."""
+    words = re.findall(r"[^\W\d_]{2,}", letters(s))
+    return [w for w in words if has_case(w) and is_capitals(w) and w not in NAMES_IN_CAPITALS]
+
+
 class Checker:
     def __init__(self, template):
         self.t = template
@@ -80,6 +93,8 @@ class Checker:
         stray = [p for p in ANY_PERCENT.findall(PLACEHOLDER.sub("", text))]
         if stray:
             self.fault(code, key, "stray percent sign %s" % stray)
+        if MARKUP.search(text):
+            self.fault(code, key, "markup in translation")
         if self.t.email in key and text.count(self.t.email) != 1:
             self.fault(code, key, "support address must stand exactly once")
         if "Velmora" in key and text.count("Velmora") != 1:
@@ -109,8 +124,11 @@ class Checker:
         if text == key:
             self.fault(code, key, "not translated")
         if has_case(text):
-            first = next(c for c in text if cased(c))
-            if first != first.upper() or is_capitals(text):
+            cased_letters = [c for c in text if cased(c)]
+            first, rest = cased_letters[0], cased_letters[1:]
+            # German writes its nouns with a capital inside a sentence too.
+            later_capitals = code != "de" and any(c != c.lower() for c in rest)
+            if first != first.upper() or is_capitals(text) or later_capitals:
                 self.fault(code, key, "must be in sentence case")
 
     def check_reward(self, code, key, text):
@@ -140,7 +158,7 @@ class Checker:
             if not text.endswith(colon) or text.endswith(" " + colon):
                 self.fault(code, key, "must end in %r" % colon)
 
-    def check_french(self, key, text):
+    def check_french(self, key, text, table):
         code = "fr"
         # The service takes its French name (checked below); every other name stays as it is.
         self.kept_names(code, key.replace("Google Play Games", "").replace("Play Games", ""),
@@ -159,8 +177,8 @@ class Checker:
             i = m.start()
             if i == 0 or text[i - 1] != " " or (i > 1 and text[i - 2] == " "):
                 self.fault(code, key, "one plain space before %r" % m.group())
-        if (ELLIPSIS in key or "..." in key) and (ELLIPSIS not in text or "..." in text):
-            self.fault(code, key, "ellipsis character required")
+        if "..." in text or text.count(ELLIPSIS) != key.count(ELLIPSIS) + key.count("..."):
+            self.fault(code, key, "ellipsis character required where the key has one")
         if "Google Play Games" in key:
             if FRENCH_SERVICE_NAME not in text or "Play Games" in text:
                 self.fault(code, key, "Google Play Games reads %r" % FRENCH_SERVICE_NAME)
@@ -173,13 +191,23 @@ class Checker:
                     self.fault(code, key, "uses the French adjective for community")
             elif "Community" not in text:
                 self.fault(code, key, "Community stays in English")
-        arrows = key.count("\u2192")
+        arrows = key.count(ARROW)
         if arrows:
             want = arrows + 1 if key.startswith(FRENCH_LONGER_PATH_PREFIX) else arrows
-            if text.count("\u2192") != want:
+            if text.count(ARROW) != want:
                 self.fault(code, key, "menu path needs %d arrows" % want)
-        if re.search(r"\b(tu|toi|ton|ta|tes|te)\b", text, re.IGNORECASE):
+            if re.search(r"(^|[^ ])" + ARROW + r"|" + ARROW + r"([^ ]|$)", text):
+                self.fault(code, key, "menu path arrows stand between its steps")
+        elif ARROW in text:
+            self.fault(code, key, "arrow outside a menu path")
+        if re.search(r"\b(tu|toi|ton|ta|tes|te)\b|\bt\u2019", text, re.IGNORECASE):
             self.fault(code, key, "address the player formally")
+        if not is_caption(key):
+            quoted = capital_words(key)
+            if len(capital_words(text)) < len(quoted):
+                self.fault(code, key, "quoted captions %s stay in capitals" % quoted)
+            if "HIDDEN" in quoted and table.get("HIDDEN", "") not in text:
+                self.fault(code, key, "HIDDEN reads as the entry %r" % table.get("HIDDEN", ""))
 
     def check_locale(self, code, path):
         entries, _ = read_po(path)
@@ -204,7 +232,7 @@ class Checker:
             if group == "change_language":
                 self.check_change_language(code, text)
             elif code == "fr":
-                self.check_french(key, text)
+                self.check_french(key, text, table)
             elif group == "reward":
                 self.check_reward(code, key, text)
             elif group == "community":
@@ -212,6 +240,56 @@ class Checker:
             elif group == "privacy":
                 self.check_privacy(code, key, text)
         return len(table)
+
+
+def check_template(t):
+    """Faults of the English keys themselves: the translations are checked against them, so a
+    wrong key would let wrong texts through."""
+    faults = []
+
+    def fault(key, message):
+        faults.append("template: %r: %s" % (key[:60], message))
+
+    seen = set()
+    for k in t.keys:
+        if k in seen:
+            fault(k, "key given twice")
+        seen.add(k)
+        if "\n" in k or k != k.strip():
+            fault(k, "key must be one line without surrounding blanks")
+        if ANY_PERCENT.findall(PLACEHOLDER.sub("", k)):
+            fault(k, "only %d and %s may stand as placeholders")
+    for k in t.keys_of("community") + t.keys_of("privacy"):
+        if not k.isascii():
+            fault(k, "key must be plain ASCII")
+        if placeholders(k):
+            fault(k, "key must hold no placeholder")
+    reward = t.keys_of("reward")
+    if [placeholders(k) for k in reward] != [["%d"], [], ["%d"], []]:
+        fault(" / ".join(reward), "the offer's texts 0 and 2 hold one %d, texts 1 and 3 none")
+    french = reward + t.keys_of("community") + t.keys_of("privacy") + t.keys_of("french")
+    facts = [("of the French table " + what, french, test, want) for what, test, want in [
+        ("hold a placeholder", lambda k: bool(placeholders(k)), 13),
+        ("name Velmora", lambda k: "Velmora" in k, 5),
+        ("name the support address", lambda k: t.email in k, 3),
+        ("join menu steps with arrows", lambda k: ARROW in k, 4),
+        ("hold the ellipsis character", lambda k: ELLIPSIS in k, 3),
+        ("end in three full stops", lambda k: k.endswith("..."), 1),
+        ("name Community", lambda k: "Community" in k, 12),
+    ]]
+    facts += [
+        ("of the privacy texts name Velmora", t.keys_of("privacy"), lambda k: "Velmora" in k, 1),
+        ("of the privacy texts name the support address", t.keys_of("privacy"),
+         lambda k: t.email in k, 3),
+    ]
+    for what, keys, test, want in facts:
+        have = sum(1 for k in keys if test(k))
+        if have != want:
+            faults.append("template: %d keys %s, not %d" % (have, what, want))
+    for k in t.keys:
+        if k.count("Velmora") > 1 or k.count(t.email) > 1:
+            fault(k, "names Velmora or the support address more than once")
+    return faults
 
 
 def check(data_dir):
@@ -225,6 +303,7 @@ def check(data_dir):
     faults = []
     if counts != {"change_language": 1, "reward": 4, "community": 29, "privacy": 17, "french": 102}:
         faults.append("template: unexpected key counts %s" % counts)
+    faults.extend(check_template(template))
     files = data_dir_files(data_dir)
     for code in CODES:
         if code not in files:

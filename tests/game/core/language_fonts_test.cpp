@@ -10,6 +10,7 @@
 
 #include "engine/ui/font.h"
 #include "game/core/language_catalog.h"
+#include "game/translations/policy_translations.h"
 
 namespace velmora {
 namespace {
@@ -70,6 +71,44 @@ TEST(LanguageFonts, TheChainIsBuiltOnceAndDrawsEveryAutonym) {
     auto mono = LanguageFonts::font("Module/Special/Fonts/robotomono.ttf");
     ASSERT_NE(mono, nullptr);
     EXPECT_NE(mono->face_for(U'\u0E44'), nullptr);
+}
+
+// Code points of a UTF-8 text (the built-in texts are valid UTF-8: the catalogs are checked).
+std::vector<char32_t> code_points(std::string_view text) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : 3;
+        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += std::size_t(extra) + 1;
+    }
+    return out;
+}
+
+TEST(LanguageFonts, TheChainDrawsEveryAutonymAndBuiltInText) {
+    auto shared = LanguageFonts::shared_font();
+    ASSERT_NE(shared, nullptr);
+    std::vector<std::pair<std::string_view, std::string_view>> texts;  // (locale, text)
+    for (std::size_t i = 0; i < LanguageCatalog::CODES.size(); ++i)
+        texts.emplace_back(LanguageCatalog::CODES[i], LanguageCatalog::NATIVE_NAMES[i]);
+    for (const auto &entry : PolicyTranslations::CHANGE_LANGUAGE)
+        texts.emplace_back(entry.code, entry.text);
+    for (const auto &reward : PolicyTranslations::REWARD_OFFER_TRANSLATIONS)
+        for (std::string_view text : reward.texts) texts.emplace_back(reward.code, text);
+    for (const auto &locale : PolicyTranslations::LOCALIZED)
+        for (const auto &message : locale.messages) texts.emplace_back(locale.code, message.text);
+    for (const auto &message : PolicyTranslations::FRENCH) texts.emplace_back("fr", message.text);
+    for (auto [code, text] : texts) {
+        for (char32_t cp : code_points(text)) {
+            // Joiners take the face of the letters around them and need no glyph of their own.
+            if (cp == 0x200C || cp == 0x200D) continue;
+            EXPECT_NE(shared->face_for(cp), nullptr)
+                << code << ": U+" << std::hex << std::uppercase << unsigned(cp) << " in " << text;
+        }
+    }
 }
 
 TEST(LanguageFonts, InstallMakesTheChainEveryControlsFont) {

@@ -90,6 +90,16 @@ TEST(PolicyTranslations, LookupsReadTheLocaleOrTheEnglishKey) {
     EXPECT_EQ(server.translate_for(keys::DOWNLOADS, "sv"), "NEDLADDNINGAR");
 }
 
+TEST(PolicyTranslations, EveryInterfaceLocaleReadsItsOwnCaptionAtOnce) {
+    PolicyTranslations::install();
+    auto &server = engine::TranslationServer::process();
+    for (const auto &entry : PolicyTranslations::CHANGE_LANGUAGE) {
+        server.set_locale(entry.code);
+        EXPECT_EQ(server.translate(keys::CHANGE_LANGUAGE), entry.text) << entry.code;
+    }
+    server.set_locale("en");
+}
+
 TEST(PolicyTranslations, EveryRewardTextFillsItsNumber) {
     for (const auto &reward : PolicyTranslations::REWARD_OFFER_TRANSLATIONS) {
         for (int index : {0, 2}) {

@@ -53,9 +53,10 @@ public:
     }
     ~BrokenCopy() { fs::remove_all(_dir); }
     const fs::path &dir() const { return _dir; }
-    // Replaces the first occurrence of `from` in the locale's catalog.
+    // Replaces the first occurrence of `from` in the locale's catalog, or in the key template
+    // when `code` is "keys".
     bool replace(const std::string &code, const std::string &from, const std::string &to) {
-        fs::path p = _dir / (code + ".po");
+        fs::path p = _dir / (code == "keys" ? std::string("keys.pot") : code + ".po");
         std::string text = read(p);
         auto at = text.find(from);
         if (at == std::string::npos) return false;
@@ -114,6 +115,28 @@ TEST(TranslationChecker, RefusesACatalogWithOneBrokenEntry) {
              {"entry outside its group", "af", "msgid \"Change language\"",
               "msgid \"WATCH A VIDEO\"\nmsgstr \"KYK NA 'N VIDEO\"\n\nmsgid \"Change language\"",
               "not a key of this locale"},
+             {"markup", "sv", "msgstr \"Inga nedladdningar än.\"",
+              "msgstr \"<b>Inga</b> nedladdningar än.\"", "markup"},
+             {"percent escape", "es", "msgstr \"VER UN VÍDEO\"", "msgstr \"VER UN VÍDEO 100%%\"",
+              "stray percent"},
+             {"sentence case", "fr", "msgstr \"Changer de langue\"", "msgstr \"Changer De Langue\"",
+              "sentence case"},
+             {"French ellipsis only where the key has one", "fr",
+              "msgstr \"Votre temps mondial est publié.\"",
+              "msgstr \"Votre temps mondial est publié…\"", "ellipsis"},
+             {"French quoted caption", "fr", "Choisissez TÉLÉCHARGER.", "Choisissez Télécharger.",
+              "stay in capitals"},
+             {"French HIDDEN in the hint", "fr", "Ouvrez MASQUÉS dans", "Ouvrez CACHÉS dans",
+              "HIDDEN reads as"},
+             {"French menu arrows", "fr", "Essayez Paramètres Android → Google → Play Jeux.",
+              "Essayez Paramètres Android → Google →Play Jeux.", "between its steps"},
+             {"French familiar elision", "fr",
+              "Google Play Jeux n’a pas pu confirmer le compte de cette partie.",
+              "Google Play Jeux ne t’a pas confirmé le compte de cette partie.", "formally"},
+             {"key placeholder", "keys", "msgid \"Load attempts: %d\"",
+              "msgid \"Load attempts: %5d\"", "only %d and %s"},
+             {"key facts", "keys", "msgid \"Velmora keeps your settings,",
+              "msgid \"The game keeps your settings,", "name Velmora, not 5"},
          }) {
         BrokenCopy copy;
         ASSERT_TRUE(copy.replace(c.code, c.from, c.to)) << c.rule;
