@@ -15,8 +15,12 @@ std::string backup_path(const std::string &path) {
 
 }  // namespace
 
-AtomicFileGroup::AtomicFileGroup(std::string journal_path)
-    : _journal_path(std::move(journal_path)) {}
+AtomicFileGroup::AtomicFileGroup(std::string journal_path, TempPathFor temp_path_for)
+    : _journal_path(std::move(journal_path)), _temp_path_for(std::move(temp_path_for)) {}
+
+Error AtomicFileGroup::_write(std::string_view path, std::string_view bytes) const {
+    return atomic_write(path, bytes, _temp_path_for ? _temp_path_for(path) : std::string());
+}
 
 void AtomicFileGroup::add(std::string_view path, std::string_view bytes) {
     for (File &file : _files) {
@@ -33,6 +37,7 @@ void AtomicFileGroup::add(std::string_view path, std::string_view bytes) {
 
 Error AtomicFileGroup::commit() {
     _failed_index = static_cast<std::size_t>(-1);
+    _unrestored.clear();
     // 1. Back up every old file in memory before anything is written.
     for (File &file : _files) {
         file.existed = file_exists(file.path);
@@ -47,21 +52,20 @@ Error AtomicFileGroup::commit() {
     Json journal = Json::array();
     for (const File &file : _files) {
         if (file.existed) {
-            if (const Error error = atomic_write(backup_path(file.path), file.backup);
-                error != OK) {
+            if (const Error error = _write(backup_path(file.path), file.backup); error != OK) {
                 if (!IoFaults::crashed()) _remove_backups();
                 return error;
             }
         }
         journal.push_back({{"path", file.path}, {"existed", file.existed}});
     }
-    if (const Error error = atomic_write(_journal_path, canonical_json(journal)); error != OK) {
+    if (const Error error = _write(_journal_path, canonical_json(journal)); error != OK) {
         if (!IoFaults::crashed()) _remove_backups();
         return error;
     }
     // 3. The new files, in order.
     for (std::size_t i = 0; i < _files.size(); ++i) {
-        const Error error = atomic_write(_files[i].path, _files[i].bytes);
+        const Error error = _write(_files[i].path, _files[i].bytes);
         if (error == OK) continue;
         _failed_index = i;
         if (IoFaults::crashed()) return error;
@@ -83,9 +87,10 @@ Error AtomicFileGroup::_restore(std::size_t count) {
     Error result = OK;
     for (std::size_t i = 0; i < count; ++i) {
         const File &file = _files[i];
-        const Error error =
-            file.existed ? atomic_write(file.path, file.backup) : remove_file(file.path);
-        if (error != OK && result == OK) result = error;
+        const Error error = file.existed ? _write(file.path, file.backup) : remove_file(file.path);
+        if (error == OK) continue;
+        _unrestored.push_back(file.path);
+        if (result == OK) result = error;
     }
     return result;
 }

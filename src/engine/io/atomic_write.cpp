@@ -25,10 +25,13 @@ std::string atomic_temp_path(std::string_view path) {
     return std::string(path) + "." + secure_random_hex(20) + ".tmp";
 }
 
-Error atomic_write(std::string_view path, std::string_view bytes, std::string_view temp_path) {
+Error atomic_write(std::string_view path, std::string_view bytes, std::string_view temp_path,
+                   bool *opened) {
     const std::string temp = temp_path.empty() ? atomic_temp_path(path) : std::string(temp_path);
     FileAccess file;
-    if (const Error error = file.open(temp, FileAccess::Mode::Write); error != OK) return error;
+    const Error open_error = file.open(temp, FileAccess::Mode::Write);
+    if (opened) *opened = open_error == OK;
+    if (open_error != OK) return open_error;
     file.write(bytes);
     // The data must be on disk before the rename makes it the file: otherwise a power loss can
     // leave the new name pointing at an empty or partial file.

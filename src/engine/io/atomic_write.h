@@ -17,6 +17,9 @@ std::string atomic_temp_path(std::string_view path);
 // Replaces `path` with `bytes`. `temp_path` names the temporary file where a format fixes it
 // ("download_queue.json.tmp"); it must be in the same folder. Returns OK, or the failing step's
 // error (ERR_FILE_CANT_OPEN, ERR_FILE_NO_PERMISSION, ERR_FILE_BAD_PATH, ERR_FILE_CANT_WRITE).
-Error atomic_write(std::string_view path, std::string_view bytes, std::string_view temp_path = {});
+// `opened`, when given, tells whether the temporary file could be opened at all: callers that
+// report a failed open differently from a failed write or rename read it.
+Error atomic_write(std::string_view path, std::string_view bytes, std::string_view temp_path = {},
+                   bool *opened = nullptr);
 
 }  // namespace engine

@@ -62,9 +62,8 @@ CommunityLevelService::CommunityLevelService() {
         // The blank starter: a Start Portal at the origin, nothing else.
         engine::Json level =
             VelmoraLevelDefinition::create_empty(VelmoraLevelDefinition::DEFAULT_TITLE);
-        level["objects"] = engine::Json::array(
-            {VelmoraLevelDefinition::create_object("system:start", engine::Transform3D(),
-                                                   "starter-start")});
+        level["objects"] = engine::Json::array({VelmoraLevelDefinition::create_object(
+            "system:start", engine::Transform3D(), "starter-start")});
         return level;
     };
     _hooks.forget_downloads = [](const std::string &) { return true; };
@@ -161,30 +160,40 @@ void CommunityLevelService::_load_library() {
     }
 }
 
-void CommunityLevelService::_load_votes() { _votes = _load_store(VOTES_PATH, true); }
+void CommunityLevelService::_load_votes() {
+    _votes = _load_store(VOTES_PATH, true);
+}
 void CommunityLevelService::_load_hidden_levels() {
     _hidden_levels = _load_store(HIDDEN_PATH, true);
 }
 void CommunityLevelService::_load_blocked_creators() {
     _blocked_creators = _load_store(BLOCKED_CREATORS_PATH, true);
 }
-void CommunityLevelService::_load_reports() { _reports = _load_store(REPORTS_PATH, true); }
+void CommunityLevelService::_load_reports() {
+    _reports = _load_store(REPORTS_PATH, true);
+}
 
 engine::Error CommunityLevelService::_save_json_file(const std::string &path,
                                                      const engine::Json &value) const {
-    const std::string temp = path + "." + _new_identifier("write") + ".tmp";
     const std::string text = engine::canonical_json(value, engine::JsonForm::Tabs);
-    const engine::Error error = engine::atomic_write(path, text, temp);
-    if (error != engine::OK) {
+    bool opened = false;
+    const engine::Error error = engine::atomic_write(path, text, _write_temp_path(path), &opened);
+    if (error == engine::OK) return error;
+    if (!opened)
+        engine::log_error(engine::tr("Unable to write %s").c_str(), path);
+    else
         engine::log_error(engine::tr("Unable to write %s: %s").c_str(), path,
                           engine::error_name(error));
-    }
     return error;
+}
+
+std::string CommunityLevelService::_write_temp_path(std::string_view path) {
+    return std::string(path) + "." + _new_identifier("write") + ".tmp";
 }
 
 engine::Error CommunityLevelService::_write_bytes_atomic(const std::string &path,
                                                          const std::string &bytes) const {
-    return engine::atomic_write(path, bytes, path + "." + _new_identifier("write") + ".tmp");
+    return engine::atomic_write(path, bytes, _write_temp_path(path));
 }
 
 engine::Error CommunityLevelService::_save_library() {
@@ -229,16 +238,24 @@ CommunityResult CommunityLevelService::_commit_local_level(const engine::Json &l
     engine::Json index = engine::Json::object();
     for (const auto &[id, item] : next_library) index[id] = item.to_json();
 
-    engine::AtomicFileGroup group(_path(COMMIT_JOURNAL_PATH));
+    engine::AtomicFileGroup group(_path(COMMIT_JOURNAL_PATH), &_write_temp_path);
     group.add(entry.local_path, level_text);
     if (cover_bytes) group.add(entry.thumbnail_path, *cover_bytes);
-    group.add(_path(INDEX_PATH), engine::canonical_json(index, engine::JsonForm::Tabs));
+    const std::string index_path = _path(INDEX_PATH);
+    group.add(index_path, engine::canonical_json(index, engine::JsonForm::Tabs));
     const engine::Error error = group.commit();
     if (error != engine::OK) {
         if (error == engine::ERR_FILE_CANT_READ) return CommunityResult::failure(COMMIT_READ_ERROR);
-        const std::size_t failed = group.failed_index();
-        return CommunityResult::failure(failed != static_cast<std::size_t>(-1) && failed + 1 == group.size() ? COMMIT_INDEX_ERROR
-                                                                   : COMMIT_WRITE_ERROR);
+        for (const std::string &path : group.unrestored()) {
+            engine::log_error(engine::tr("Unable to restore the previous saved level: %s").c_str(),
+                              path);
+        }
+        const bool index_failed = group.failed_index() == group.size() - 1;
+        if (index_failed) {
+            engine::log_error(engine::tr("Unable to write %s: %s").c_str(), index_path,
+                              engine::error_name(error));
+        }
+        return CommunityResult::failure(index_failed ? COMMIT_INDEX_ERROR : COMMIT_WRITE_ERROR);
     }
     _library = std::move(next_library);
     _memo.erase(entry.local_path);
@@ -270,8 +287,10 @@ CommunityResult CommunityLevelService::_commit_staged_download_level(
     if (auto it = _library.find(entry.id); it != _library.end()) previous = it->second;
     _library[entry.id] = entry;
     if (_save_library() != engine::OK) {
-        if (previous) _library[entry.id] = *previous;
-        else _library.erase(entry.id);
+        if (previous)
+            _library[entry.id] = *previous;
+        else
+            _library.erase(entry.id);
         engine::remove_file(level_path);
         if (moved_aside) engine::rename_file(backup_path, level_path);
         return CommunityResult::failure(COMMIT_INDEX_ERROR);
@@ -288,10 +307,15 @@ void CommunityLevelService::_restore_deleted_draft_files(
         if (engine::file_exists(path)) continue;
         // Written through the atomic path too: a crash during the restore must not leave a torn
         // file where the player's level was.
-        if (engine::Error error = _write_bytes_atomic(path, bytes); error != engine::OK) {
+        bool opened = false;
+        const engine::Error error =
+            engine::atomic_write(path, bytes, _write_temp_path(path), &opened);
+        if (error == engine::OK) continue;
+        if (!opened)
+            engine::log_error(engine::tr("Unable to restore draft file %s").c_str(), path);
+        else
             engine::log_error(engine::tr("Unable to restore draft file %s: %s").c_str(), path,
                               engine::error_name(error));
-        }
     }
 }
 
@@ -342,7 +366,7 @@ std::string CommunityLevelService::_library_tab(const engine::Json &value) {
 
 std::string CommunityLevelService::_load_or_create_installation_id() {
     const std::string path = _path(INSTALLATION_PATH);
-    engine::FileReadResult file = engine::read_file(path, 4096);
+    engine::FileReadResult file = engine::read_file(path);
     if (file.error == engine::OK) {
         std::string existing = engine::trim_text(file.bytes);
         // Any id of 32 characters or more is kept as it stands: the token of an existing
@@ -412,8 +436,8 @@ std::shared_ptr<engine::Texture> CommunityLevelService::_texture_from_file(
 
 std::string CommunityLevelService::api_base_url() const {
     if (!tree()) return "";
-    std::string url = engine::trim_text(
-        tree()->settings().get_string(engine::ProjectSettings::API_BASE_URL));
+    std::string url =
+        engine::trim_text(tree()->settings().get_string(engine::ProjectSettings::API_BASE_URL));
     // The trim above covers codes up to 32; the address rule rejects anything else.
     if (!url.empty() && url.back() == '/') url.pop_back();
     return url;

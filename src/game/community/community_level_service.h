@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/error.h"
@@ -317,6 +318,8 @@ public:
     engine::Json _load_json_file(const std::string &path) const;
     engine::Error _save_json_file(const std::string &path, const engine::Json &value) const;
     engine::Error _write_bytes_atomic(const std::string &path, const std::string &bytes) const;
+    // The temporary file of one write: the path, a dot, a new "write" identifier and ".tmp".
+    static std::string _write_temp_path(std::string_view path);
     engine::Error _delete_file_if_present(const std::string &path) const;
     CommunityResult _commit_local_level(const engine::Json &level, const LibraryEntry &entry,
                                         const std::string *cover_bytes,

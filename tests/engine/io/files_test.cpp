@@ -138,7 +138,9 @@ TEST_F(Files, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
     EXPECT_EQ(user_files(), std::vector<std::string>{"settings.cfg"});
     ASSERT_EQ(atomic_write("userdata://q.json", "{}", "userdata://q.json.tmp"), OK);
     EXPECT_FALSE(file_exists("userdata://q.json.tmp"));
-    EXPECT_EQ(atomic_write("userdata://nofolder/x.cfg", "x"), ERR_FILE_NOT_FOUND);
+    bool opened = true;
+    EXPECT_EQ(atomic_write("userdata://nofolder/x.cfg", "x", {}, &opened), ERR_FILE_NOT_FOUND);
+    EXPECT_FALSE(opened);  // nothing was written at all
     const std::string temp = atomic_temp_path("userdata://a.json");
     EXPECT_TRUE(temp.starts_with("userdata://a.json."));
     EXPECT_TRUE(temp.ends_with(".tmp"));
@@ -164,7 +166,9 @@ TEST_F(Files, AFailedOrTornAtomicWriteLeavesTheOldFileWhole) {
         ASSERT_EQ(make_folder("userdata://"), OK);
         ASSERT_EQ(atomic_write("userdata://level_progress.cfg", "the old whole text"), OK);
         IoFaults::fail_nth(c.fault, c.nth);
-        EXPECT_NE(atomic_write("userdata://level_progress.cfg", "the new text"), OK);
+        bool opened = false;
+        EXPECT_NE(atomic_write("userdata://level_progress.cfg", "the new text", {}, &opened), OK);
+        EXPECT_TRUE(opened);  // the failure came after the temporary file was open
         EXPECT_EQ(read("userdata://level_progress.cfg"), "the old whole text");
         EXPECT_EQ(user_files().size(), c.temporary_stays ? 2u : 1u);
         IoFaults::reset();
@@ -239,6 +243,41 @@ TEST_F(FileGroup, AFailureAtAnyStepRestoresEveryOldFile) {
             EXPECT_EQ(user_files(), expected);  // no journal, backup or temporary left
         }
     }
+}
+
+TEST_F(FileGroup, TheOwnerNamesEveryTemporaryFile) {
+    std::vector<std::string> named;
+    AtomicFileGroup group(journal, [&](std::string_view path) {
+        named.emplace_back(path);
+        return std::string(path) + ".mine.tmp";
+    });
+    group.add("userdata://level.json", "new level");
+    group.add("userdata://library.json", "new library");
+    IoFaults::fail_nth(Op::CrashBeforeRename, 4);  // the level's write, after backups and journal
+    EXPECT_NE(group.commit(), OK);
+    IoFaults::reset();
+    const std::vector<std::string> expected = {"userdata://level.json.group-backup",
+                                               "userdata://library.json.group-backup", journal,
+                                               "userdata://level.json"};
+    EXPECT_EQ(named, expected);
+    EXPECT_TRUE(file_exists("userdata://level.json.mine.tmp"));
+}
+
+// The new level is written, the library is not, and the level cannot be put back: the group
+// names it, keeps its backup and journal, and recover() finishes the job.
+TEST_F(FileGroup, AFileThatCannotBePutBackIsNamedAndLeftForRecovery) {
+    AtomicFileGroup group(journal);
+    group.add("userdata://level.json", "new level");
+    group.add("userdata://library.json", "new library");
+    IoFaults::fail_nth(Op::Rename, 5);  // 2 backups, the journal, the level, then the library
+    IoFaults::fail_nth(Op::Write, 6);   // the level's way back
+    EXPECT_NE(group.commit(), OK);
+    IoFaults::reset();
+    EXPECT_EQ(group.unrestored(), std::vector<std::string>{"userdata://level.json"});
+    EXPECT_EQ(read("userdata://level.json"), "new level");
+    EXPECT_EQ(AtomicFileGroup::recover(journal), OK);
+    EXPECT_EQ(read("userdata://level.json"), "old level");
+    EXPECT_EQ(read("userdata://library.json"), "old library");
 }
 
 TEST_F(FileGroup, AnUnreadableOldFileStopsTheCommitBeforeAnyWrite) {

@@ -1,9 +1,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "community_fixture.h"
+#include "engine/core/log.h"
 #include "engine/io/image.h"
 #include "engine/io/sha256.h"
 #include "engine/io/unicode.h"
@@ -27,16 +30,19 @@ TEST_F(CommunityTest, StartUpCreatesTheFoldersAndAnInstallationId) {
 
 TEST_F(CommunityTest, InstallationIdRules) {
     struct Case {
-        const char *stored;
+        std::string stored;
         bool kept;
     };
-    for (auto [stored, kept] : std::initializer_list<Case>{
-             {"  short-id  ", false},
-             {"0123456789abcdef0123456789abcdef", true},
-             {"any text of thirty-two characters!!", true}}) {
+    for (const auto &[stored, kept] :
+         std::vector<Case>{{"  short-id  ", false},
+                           {"0123456789abcdef0123456789abcdef", true},
+                           {"any text of thirty-two characters!!", true},
+                           {std::string(5000, 'f'), true}}) {  // long, and still the id
         write(Service::INSTALLATION_PATH, stored);
-        if (service) restart();
-        else start();
+        if (service)
+            restart();
+        else
+            start();
         const std::string now = read(Service::INSTALLATION_PATH);
         if (kept) {
             EXPECT_EQ(now, stored);
@@ -82,14 +88,16 @@ TEST(CommunitySafeFileComponent, KeepsOnlyLettersDigitsDashAndUnderscore) {
     struct Case {
         std::string text, safe;
     };
-    for (const auto &[text, safe] : std::vector<Case>{
-             {"../Drafts/x", "Draftsx"},
-             {"", "level"},
-             {"/./../", "level"},
-             {"draft-1-ABC_d", "draft-1-ABC_d"},
-             {"caf\xC3\xA9", "caf"},
-             {"\xE2\x84\xAA" "elvin", "elvin"},  // the Kelvin sign is not an ASCII letter
-             {std::string(200, 'a'), std::string(120, 'a')}})
+    for (const auto &[text, safe] :
+         std::vector<Case>{{"../Drafts/x", "Draftsx"},
+                           {"", "level"},
+                           {"/./../", "level"},
+                           {"draft-1-ABC_d", "draft-1-ABC_d"},
+                           {"caf\xC3\xA9", "caf"},
+                           {"\xE2\x84\xAA"
+                            "elvin",
+                            "elvin"},  // the Kelvin sign is not an ASCII letter
+                           {std::string(200, 'a'), std::string(120, 'a')}})
         EXPECT_EQ(Service::_safe_file_component(text), safe) << text;
 }
 
@@ -135,6 +143,107 @@ TEST_F(CommunityTest, AFailedCommitStepLeavesTheFilesAndEntryAsTheyWere) {
         EXPECT_EQ(read("Thumbnails/draft-1-aaaaaaaaaaaaaaaaaaaa.jpg"), cover_before) << nth;
         EXPECT_EQ(read(Service::INDEX_PATH), index_before) << nth;
         EXPECT_EQ(service->library_entry("draft-1-aaaaaaaaaaaaaaaaaaaa")->title, "First Title");
+    }
+}
+
+// What a failed store write, commit or restore leaves in the log: the path, and the error's
+// name once the temporary file was open. Faults are armed as (operation, n-th from now) pairs.
+TEST_F(CommunityTest, FailedWritesAndRestoresAreLoggedWithTheirPath) {
+    using Op = engine::IoFaults::Operation;
+    start();
+    const std::string id = "draft-1-dddddddddddddddddddd";
+    const std::string level_path = service->_path("Drafts/" + id + ".velmora");
+    const std::string cover_path = service->_path("Thumbnails/" + id + ".jpg");
+    const std::string votes_path = service->_path(Service::VOTES_PATH);
+    const std::string index_path = service->_path(Service::INDEX_PATH);
+    const std::string write_error = engine::error_name(engine::ERR_FILE_CANT_WRITE);
+    engine::Image cover(320, 180, 0x101010ff);
+    ASSERT_TRUE(service->save_draft(complete_level("Logged", id), &cover).ok);
+    auto save_again = [&] {
+        engine::Image other(320, 180, 0xf0f0f0ff);
+        service->save_draft(complete_level("Logged Again", id), &other);
+    };
+
+    struct Case {
+        const char *name;
+        std::vector<std::pair<Op, int>> faults;
+        std::function<void()> action;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a store whose folder is missing",
+         {},
+         [&] { service->_save_json_file(service->_path("Missing/votes.json"), {}); },
+         {"Unable to write " + service->_path("Missing/votes.json")}},
+        {"a store whose rename fails",
+         {{Op::Rename, 1}},
+         [&] { service->_save_votes(); },
+         {"Unable to write " + votes_path + ": " + write_error}},
+        // Three disk backups, the journal, level, cover: the index is the seventh rename.
+        {"a commit whose index cannot be saved",
+         {{Op::Rename, 7}},
+         save_again,
+         {"Unable to write " + index_path + ": " + write_error}},
+        // The eighth write is the level's way back.
+        {"a commit whose rollback cannot restore the level",
+         {{Op::Rename, 7}, {Op::Write, 8}},
+         save_again,
+         {"Unable to restore the previous saved level: " + level_path,
+          "Unable to write " + index_path + ": " + write_error}},
+        // Deleting: the index save fails, then the cover cannot be written back.
+        {"a deletion whose cover cannot be written back",
+         {{Op::Rename, 1}, {Op::Write, 2}},
+         [&] { service->delete_draft(id); },
+         {"Unable to write " + index_path + ": " + write_error,
+          "Unable to restore draft file " + cover_path + ": " + write_error}},
+    };
+    for (const Case &c : cases) {
+        engine::IoFaults::reset();
+        // Every row starts from the draft as first saved; the rollback row leaves a commit for
+        // the next start to undo.
+        restart();
+        for (const auto &[operation, nth] : c.faults) engine::IoFaults::fail_nth(operation, nth);
+        std::vector<std::string> lines;
+        const engine::LogSink previous =
+            engine::set_log_sink([&](engine::LogLevel level, const std::string &line) {
+                if (level == engine::LogLevel::Error) lines.push_back(line);
+            });
+        c.action();
+        engine::set_log_sink(previous);
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+    engine::IoFaults::reset();
+    restart();
+    EXPECT_EQ(VelmoraLevelDefinition::decode(read("Drafts/" + id + ".velmora"))["title"], "Logged");
+    EXPECT_EQ(service->library_entry(id)->title, "Logged");
+}
+
+// A write cut short before its rename leaves its temporary file under the name the service
+// gives it: the file's name, a dot, a "write" identifier and ".tmp".
+TEST_F(CommunityTest, TemporaryFilesAreNamedByAWriteIdentifier) {
+    start();
+    struct Case {
+        const char *name;
+        std::function<void()> action;
+    };
+    const std::vector<Case> cases = {
+        {"store", [&] { service->_save_votes(); }},
+        {"bytes", [&] { service->_write_bytes_atomic(service->_path("x.bin"), "x"); }},
+        {"commit", [&] { service->save_draft(complete_level("Temp", "draft-1-temp")); }},
+    };
+    for (const Case &c : cases) {
+        for (const std::string &name : engine::list_files(service->_path("")))
+            if (name.ends_with(".tmp")) engine::remove_file(service->_path(name));
+        engine::IoFaults::reset();
+        engine::IoFaults::fail_nth(engine::IoFaults::Operation::CrashBeforeRename, 1);
+        c.action();
+        std::vector<std::string> temporaries;
+        for (const std::string &name : engine::list_files(service->_path("")))
+            if (name.ends_with(".tmp")) temporaries.push_back(name);
+        ASSERT_EQ(temporaries.size(), 1u) << c.name;
+        EXPECT_TRUE(
+            engine::matches_pattern(temporaries[0], "[a-z_.-]+\\.write-[0-9]+-[0-9a-f]{20}\\.tmp"))
+            << c.name << ": " << temporaries[0];
     }
 }
 
@@ -206,15 +315,15 @@ TEST_F(CommunityTest, StagedCommitRecoversAnInterruptedEarlierCommit) {
     const std::string staged = VelmoraLevelDefinition::encode(level);
     write("DownloadStaging/" + id + ".velmora", staged);
     engine::IoFaults::fail_nth(engine::IoFaults::Operation::Rename, 3);
-    CommunityResult failed =
-        service->_commit_staged_download_level(entry, service->_path("DownloadStaging/" + id + ".velmora"));
+    CommunityResult failed = service->_commit_staged_download_level(
+        entry, service->_path("DownloadStaging/" + id + ".velmora"));
     // The backup came back first, then was moved aside again; the failed move put it back.
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(read("Downloaded/" + id + ".velmora"), "old level");
 
     engine::IoFaults::reset();
-    CommunityResult ok =
-        service->_commit_staged_download_level(entry, service->_path("DownloadStaging/" + id + ".velmora"));
+    CommunityResult ok = service->_commit_staged_download_level(
+        entry, service->_path("DownloadStaging/" + id + ".velmora"));
     ASSERT_TRUE(ok.ok) << ok.error;
     EXPECT_EQ(read("Downloaded/" + id + ".velmora"), staged);
     EXPECT_FALSE(engine::file_exists(file("Downloaded/" + id + ".velmora.download-backup")));
@@ -230,7 +339,9 @@ TEST_F(CommunityTest, StagedCommitWithBothFilesDropsTheStaleBackup) {
     write("Downloaded/" + id + ".velmora", "current");
     write("Downloaded/" + id + ".velmora.download-backup", "stale");
     write("DownloadStaging/x.velmora", "new");
-    ASSERT_TRUE(service->_commit_staged_download_level(entry, service->_path("DownloadStaging/x.velmora")).ok);
+    ASSERT_TRUE(
+        service->_commit_staged_download_level(entry, service->_path("DownloadStaging/x.velmora"))
+            .ok);
     EXPECT_EQ(read("Downloaded/" + id + ".velmora"), "new");
     EXPECT_FALSE(engine::file_exists(file("Downloaded/" + id + ".velmora.download-backup")));
 }
@@ -249,8 +360,8 @@ TEST_F(CommunityTest, CreateLevelIsTheBlankStarterWithANewDraftId) {
     start();
     engine::Json level = service->create_level();
     EXPECT_EQ(level["title"], "Untitled Course");
-    EXPECT_TRUE(engine::matches_pattern(level["level_id"].get<std::string>(),
-                                        "draft-[0-9]+-[0-9a-f]{20}"));
+    EXPECT_TRUE(
+        engine::matches_pattern(level["level_id"].get<std::string>(), "draft-[0-9]+-[0-9a-f]{20}"));
     EXPECT_EQ(level["creator"], "Player");
     ASSERT_EQ(level["objects"].size(), 1u);
     EXPECT_EQ(level["objects"][0]["asset_id"], "system:start");
@@ -260,11 +371,13 @@ TEST_F(CommunityTest, CreateLevelIsTheBlankStarterWithANewDraftId) {
 TEST_F(CommunityTest, CoverCacheSharesATextureUntilTheFileChanges) {
     start();
     const std::string path = service->_path("Thumbnails/c.jpg");
-    ASSERT_EQ(engine::write_file(path, engine::Image(8, 8, 0xff0000ff).encode_jpeg(0.9)), engine::OK);
+    ASSERT_EQ(engine::write_file(path, engine::Image(8, 8, 0xff0000ff).encode_jpeg(0.9)),
+              engine::OK);
     auto first = service->_texture_from_file(path);
     ASSERT_TRUE(first);
     EXPECT_EQ(service->_texture_from_file(path), first);
-    ASSERT_EQ(engine::write_file(path, engine::Image(4, 4, 0x00ff00ff).encode_jpeg(0.9)), engine::OK);
+    ASSERT_EQ(engine::write_file(path, engine::Image(4, 4, 0x00ff00ff).encode_jpeg(0.9)),
+              engine::OK);
     auto second = service->_texture_from_file(path);
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
