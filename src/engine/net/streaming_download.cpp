@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -247,11 +248,11 @@ const char *StreamingDownload::outcome_name(Outcome outcome) {
 
 StreamingDownload::~StreamingDownload() {
     stop();
-    if (_thread.joinable()) _thread.join();
+    _thread.join();
 }
 
 bool StreamingDownload::start(Options options) {
-    if (_thread.joinable()) return false;
+    if (_thread.is_started()) return false;
     _options = std::move(options);
     {
         std::lock_guard lock(_mutex);
@@ -261,18 +262,17 @@ bool StreamingDownload::start(Options options) {
         _total = 0;
     }
     ensure_curl_initialised();
-    try {
-        _thread = std::thread([this] {
+    const auto priority =
+        _options.low_priority ? WorkerThread::Priority::Low : WorkerThread::Priority::Normal;
+    return _thread.start(
+        [this] {
             Result result = _run();
             std::lock_guard lock(_mutex);
             _result = std::move(result);
             _finished = true;
             _changed.notify_all();
-        });
-    } catch (...) {
-        return false;
-    }
-    return true;
+        },
+        priority);
 }
 
 void StreamingDownload::stop() {
@@ -297,7 +297,7 @@ bool StreamingDownload::finished() const {
 }
 
 StreamingDownload::Result StreamingDownload::join() {
-    if (_thread.joinable()) _thread.join();
+    _thread.join();
     std::lock_guard lock(_mutex);
     return _result;
 }
@@ -347,7 +347,7 @@ StreamingDownload::Result StreamingDownload::_run() {
         offset = 0;
         validator.clear();
     }
-    _update(offset, 0);
+    _update(offset, offset > 0 ? std::max<int64_t>(0, _options.resume_total) : 0);
     bool restart = false;
     result = _attempt(offset, validator, true, &restart);
     if (restart) {

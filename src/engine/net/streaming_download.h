@@ -11,8 +11,9 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "engine/platform/worker_thread.h"
 
 namespace engine {
 
@@ -50,11 +51,16 @@ public:
         std::string path;         // the file written; appended to when resuming
         int64_t resume_from = 0;  // bytes of the file already held
         std::string validator;    // their entity tag; weak or empty means start from zero
+        // The whole file's size recorded with those bytes: reported with them until an answer
+        // comes, so a resumed transfer shows how far along it is from its first moment.
+        int64_t resume_total = 0;
         int64_t max_bytes = DEFAULT_MAX_BYTES;
         int64_t timeout_ms = DEFAULT_TIMEOUT_MS;
         std::vector<std::string> headers{"Accept-Encoding: identity"};
         bool allow_http = false;
         std::string ca_file;
+        // The worker yields to the main loop and the audio thread.
+        bool low_priority = false;
         // Monotonic milliseconds; called on the worker, so it must be safe to call there.
         std::function<int64_t()> clock_ms;
         // On the worker, once an answer is accepted and before its body is written (a resume
@@ -106,7 +112,7 @@ private:
     int64_t _now() const;
 
     Options _options;
-    std::thread _thread;
+    WorkerThread _thread;
     mutable std::mutex _mutex;
     mutable std::condition_variable _changed;
     bool _stop = false;

@@ -70,6 +70,13 @@ double number_of(const engine::Json &record, const char *key) {
     return std::isfinite(value) ? std::max(0.0, value) : 0.0;
 }
 
+// A count read back from the journal: a damaged value beyond what a count can hold stays the
+// largest count instead of wrapping to a negative one.
+std::int64_t whole_of(const engine::Json &record, const char *key) {
+    constexpr double LARGEST = 9.0e18;  // below INT64_MAX and exactly representable
+    return static_cast<std::int64_t>(std::min(number_of(record, key), LARGEST));
+}
+
 std::string text_of(const engine::Json &record, const char *key) {
     auto it = record.find(key);
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -272,10 +279,10 @@ void DownloadQueue::_load_journal() {
         job.download_progress = number_of(value, "download_progress");
         job.preparation_progress = number_of(value, "preparation_progress");
         job.created_at = number_of(value, "created_at");
-        job.downloaded_bytes = static_cast<std::int64_t>(number_of(value, "downloaded_bytes"));
-        job.total_bytes = static_cast<std::int64_t>(number_of(value, "total_bytes"));
+        job.downloaded_bytes = whole_of(value, "downloaded_bytes");
+        job.total_bytes = whole_of(value, "total_bytes");
         job.retry_at = number_of(value, "retry_at");
-        job.attempts = static_cast<std::int64_t>(number_of(value, "attempts"));
+        job.attempts = whole_of(value, "attempts");
         if (job.state == "downloading" || job.state == "preparing") {
             job.state = "queued";
             job.retry_at = 0.0;

@@ -61,6 +61,7 @@ engine::Error DownloadTransport::begin(const std::string &url, const std::string
     options.max_bytes = MAX_BYTES;
     options.timeout_ms = TIMEOUT_MSEC;
     options.headers = {"Accept: application/json", "Accept-Encoding: identity"};
+    options.low_priority = true;
     // The queue starts transfers only to an address its service allows; plain http is then a
     // debug build's loopback server.
     options.allow_http = true;
@@ -89,6 +90,7 @@ engine::Error DownloadTransport::begin(const std::string &url, const std::string
         }
         options.resume_from = offset;
         options.validator = etag;
+        options.resume_total = old_total;
         // The answer is recorded before its first byte is written, so bytes on disk always
         // belong to the tag and address in the record.
         options.on_accepted = [this, url](const engine::StreamingDownload::Response &answer) {

@@ -333,6 +333,46 @@ TEST_F(DownloadQueueTest, ADamagedJournalIsMovedAsideAndTheQueueStartsEmpty) {
     EXPECT_NE(journal().find(id), std::string::npos);
 }
 
+TEST_F(DownloadQueueTest, TheJournalHoldsEveryFieldOfEachJobCompactlyWithSortedKeys) {
+    clock().advance(0.123456789);  // a creation time with many digits
+    const std::string id = enqueue(seed("Written Down"), "Written Down");
+    const std::string text = journal();
+    engine::JsonParseResult parsed = engine::parse_json(text);
+    ASSERT_TRUE(parsed.ok) << text;
+    EXPECT_EQ(text, engine::canonical_json(parsed.value, engine::JsonForm::Compact));
+    EXPECT_EQ(parsed.value.value("version", engine::Json()), 1);
+    ASSERT_TRUE(parsed.value["jobs"].contains(id));
+    const engine::Json &stored = parsed.value["jobs"][id];
+    std::vector<std::string> keys;
+    for (const auto &[key, value] : stored.items()) keys.push_back(key);
+    const std::vector<std::string> fields = {"api_url",
+                                             "attempts",
+                                             "created_at",
+                                             "dismissed",
+                                             "download_progress",
+                                             "downloaded_bytes",
+                                             "entry",
+                                             "error",
+                                             "id",
+                                             "level_id",
+                                             "manifest_path",
+                                             "preparation_progress",
+                                             "progress",
+                                             "retry_at",
+                                             "scene_path",
+                                             "stage_name",
+                                             "state",
+                                             "title",
+                                             "total_bytes"};
+    EXPECT_EQ(keys, fields);
+    EXPECT_EQ(stored["entry"],
+              (engine::Json{{"id", queue->job(id)->level_id}, {"title", "Written Down"}}));
+    // Full precision: the time reads back exactly.
+    EXPECT_EQ(stored["created_at"].get<double>(), queue->job(id)->created_at);
+    EXPECT_FALSE(engine::file_exists(std::string(CommunityLevelService::ROOT_DIR) +
+                                     "/download_queue.json.tmp"));
+}
+
 TEST_F(DownloadQueueTest, JobsThatBreakTheJournalRulesAreDroppedOnLoad) {
     const std::string api = service->api_base_url();
     const std::string good = DownloadQueue::job_id_for(api, "level-a");
@@ -347,11 +387,27 @@ TEST_F(DownloadQueueTest, JobsThatBreakTheJournalRulesAreDroppedOnLoad) {
     const std::string other = DownloadQueue::job_id_for(api, "level-b");
     wrong_state["id"] = other;
     wrong_state["level_id"] = "level-b";
+    // Counts too large for a whole number stay large; a negative one becomes 0.
+    const std::string huge = DownloadQueue::job_id_for(api, "level-c");
+    engine::Json huge_counts = job;
+    huge_counts["id"] = huge;
+    huge_counts["level_id"] = "level-c";
+    huge_counts["state"] = "error";
+    huge_counts["attempts"] = 1e300;
+    huge_counts["downloaded_bytes"] = 1e300;
+    huge_counts["total_bytes"] = -5;
     write("download_queue.json",
-          engine::Json{{"version", 1}, {"jobs", {{good, job}, {"x", wrong_key}, {other, wrong_state}}}}
+          engine::Json{
+              {"version", 1},
+              {"jobs", {{good, job}, {"x", wrong_key}, {other, wrong_state}, {huge, huge_counts}}}}
               .dump());
     restart_game(true);
-    ASSERT_EQ(service->list_download_jobs().size(), 1u);
+    ASSERT_EQ(service->list_download_jobs().size(), 2u);
+    const DownloadJob *counts = queue->job(huge);
+    ASSERT_NE(counts, nullptr);
+    EXPECT_GT(counts->attempts, 1000000);
+    EXPECT_GT(counts->downloaded_bytes, 1000000);
+    EXPECT_EQ(counts->total_bytes, 0);
     const DownloadJob *loaded = queue->job(good);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->state, "queued");

@@ -1,6 +1,10 @@
 // The resumable level transfer against the local community server on loopback.
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,7 +72,41 @@ protected:
         server->control().add_fault(rule);
     }
 
+    void hang_next() {
+        FaultRule rule;
+        rule.path = "/levels/" + level;
+        rule.times = 1;
+        rule.hang = true;
+        server->control().add_fault(rule);
+    }
+
+    // Blocks until the server holds the transfer's request unanswered.
+    void wait_until_held(const DownloadTransport *transport) {
+        transport->wait_for_worker(
+            [&](std::int64_t, std::int64_t) { return server->held_count() > 0; });
+        ASSERT_GT(server->held_count(), 0u) << "the request never reached the server";
+    }
+
     static std::string staged() { return engine::read_file(STAGE).bytes; }
+
+    // Threads of this process whose nice value is 10 or more (0 where that cannot be read).
+    static int low_priority_threads() {
+        int count = 0;
+        std::error_code ec;
+        for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+            std::ifstream in(task.path() / "stat");
+            std::string stat((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+            const std::size_t close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream fields(stat.substr(close + 1));
+            std::string field;
+            // After the name: state is field 3, nice field 19.
+            for (int index = 3; index <= 19 && fields >> field; ++index)
+                if (index == 19 && std::stoi(field) >= 10) ++count;
+        }
+        return count;
+    }
 
     std::string level, url;
 };
@@ -101,6 +139,7 @@ TEST_F(DownloadTransportTest, ACutBodyResumesFromTheStagedBytesWithItsStrongTag)
     EXPECT_EQ(requests[1].headers.at("range"), "bytes=" + std::to_string(cut) + "-");
     EXPECT_EQ(requests[1].headers.at("if-range"), etag);
     EXPECT_EQ(requests[1].headers.at("accept-encoding"), "identity");
+    EXPECT_EQ(requests[1].headers.at("accept"), "application/json");
     ASSERT_EQ(resume.load(DownloadTransport::resume_path(STAGE)), engine::OK);
     EXPECT_TRUE(resume.get_value("transfer", "complete").as_bool());
     EXPECT_EQ(resume.get_value("transfer", "total").as_int(), static_cast<std::int64_t>(body.size()));
@@ -262,6 +301,119 @@ TEST_F(DownloadTransportTest, OnlyACancelledTransferTakesItsStagedFilesAway) {
         EXPECT_EQ(engine::file_exists(STAGE), !cancelled);
         EXPECT_EQ(engine::file_exists(DownloadTransport::resume_path(STAGE)), !cancelled);
     }
+}
+
+TEST_F(DownloadTransportTest, AResumeShowsItsShareAtOnceOnALowPriorityWorker) {
+    const std::string body = served_body();
+    cut_next_after(100);
+    transfer();
+    ASSERT_EQ(staged().size(), 100u);
+    hang_next();
+    const int low_before = low_priority_threads();
+
+    auto *transport = new DownloadTransport();
+    root()->add_child(transport);
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+    std::optional<engine::Json> result;
+    transport->download_progress.connect(
+        [&](std::int64_t bytes, std::int64_t total) { reports.emplace_back(bytes, total); });
+    transport->completed.connect([&](engine::Json r) { result = std::move(r); });
+    ASSERT_EQ(transport->begin(url, STAGE), engine::OK);
+    wait_until_held(transport);
+#ifdef __linux__
+    EXPECT_GT(low_priority_threads(), low_before) << "the transfer runs at normal priority";
+#endif
+    step();
+    ASSERT_FALSE(reports.empty());
+    // The recorded size of the whole file, not 0: the resumed share shows at once.
+    EXPECT_EQ(reports.front(), std::make_pair(std::int64_t(100), std::int64_t(body.size())));
+
+    server->control().clear_faults();
+    server->release_held();
+    for (int frame = 0; frame < 50 && !result; ++frame) {
+        transport->wait_for_worker();
+        step();
+    }
+    transport->free();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->value("status", 0), 206) << result->dump();
+    EXPECT_EQ(result->value("resumed_bytes", 0), 100);
+}
+
+TEST_F(DownloadTransportTest, AServerThatStopsAnsweringTimesOutOnTheGameClock) {
+    hang_next();
+    auto *transport = new DownloadTransport();
+    root()->add_child(transport);
+    std::optional<engine::Json> result;
+    transport->completed.connect([&](engine::Json r) { result = std::move(r); });
+    ASSERT_EQ(transport->begin(url, STAGE), engine::OK);
+    wait_until_held(transport);
+    clock().advance(44.0);
+    step();
+    EXPECT_FALSE(result.has_value()) << "timed out before 45 s";
+    clock().advance(1.1);
+    transport->wait_for_worker();
+    step();
+    transport->free();
+    server->release_held();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->value("error", ""), "The download timed out. It will resume when connected.");
+    EXPECT_EQ(result->value("retryable", false), true);
+}
+
+TEST_F(DownloadTransportTest, PartialAnswersThatDoNotContinueTheFileAreRefused) {
+    struct Case {
+        const char *name;
+        FaultRule rule;
+        std::size_t requests;  // a refused resume asks once more, without a range
+    };
+    FaultRule partial_without_range;
+    partial_without_range.path = "/levels/" + level;
+    partial_without_range.status = 206;
+    partial_without_range.raw_body = "{}";
+    FaultRule wrong_size;
+    wrong_size.path = "/levels/" + level;
+    wrong_size.range = RangeFault::OtherTotal;
+    for (const Case &c : {Case{"a partial answer to a whole request", partial_without_range, 2},
+                          Case{"a range that ends short of its stated size", wrong_size, 1}}) {
+        SCOPED_TRACE(c.name);
+        server->control().clear_faults();
+        engine::remove_file(STAGE);
+        cut_next_after(100);
+        transfer();
+        ASSERT_EQ(staged().size(), 100u);
+        server->control().clear_recorded();
+        server->control().add_fault(c.rule);
+
+        engine::Json result = transfer();
+        EXPECT_EQ(result.value("error", ""),
+                  "The resumed download could not be verified. Please retry.");
+        EXPECT_EQ(result.value("retryable", true), false);
+        const auto requests = level_requests();
+        ASSERT_EQ(requests.size(), c.requests);
+        EXPECT_TRUE(requests.front().headers.contains("range"));
+        if (c.requests == 2) {
+            EXPECT_FALSE(requests.back().headers.contains("range"));
+        }
+    }
+}
+
+TEST_F(DownloadTransportTest, StagedBytesOfAnotherAddressAreNotResumed) {
+    const std::string body = served_body();
+    cut_next_after(100);
+    transfer();
+    ASSERT_EQ(staged().size(), 100u);
+    server->control().clear_recorded();
+    // The same server under another name is another address.
+    const std::string other =
+        "http://localhost:" + std::to_string(server->port()) + "/levels/" + level;
+    engine::Json result = transfer(other);
+    ASSERT_EQ(result.value("ok", false), true) << result.dump();
+    EXPECT_EQ(result.value("resumed_bytes", -1), 0);
+    EXPECT_EQ(engine::sha256_hex(staged()), engine::sha256_hex(body));
+    const auto requests = level_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].headers.contains("range"));
 }
 
 }  // namespace
