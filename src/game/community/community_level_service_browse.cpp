@@ -267,7 +267,7 @@ engine::Task<CommunityResult> CommunityLevelService::vote_for_level(std::string 
         CommunityResult refreshed = co_await _request_json("GET", level_endpoint(level_id));
         if (refreshed.ok) reply = refreshed.data;
     }
-    _votes[level_id] = _now_utc();
+    _votes[level_id] = true;
     _save_votes();
     _vote_requests.erase(level_id);
     if (auto it = _library.find(level_id); it != _library.end()) {
@@ -436,12 +436,12 @@ std::vector<engine::Json> CommunityLevelService::list_hidden_levels() const {
     for (const auto &[id, value] : _hidden_levels.items()) {
         engine::Json record = value.is_object() ? value : engine::Json::object();
         record["id"] = id;
-        std::string title = engine::trim_text(engine::json_text(record, "title"));
+        std::string title = engine::json_text(record, "title");
         if (title.empty()) {
             if (auto stored = _library.find(id); stored != _library.end())
-                title = engine::trim_text(stored->second.title);
+                title = stored->second.title;
         }
-        record["title"] = title.empty() ? id : title;
+        record["title"] = engine::trim_text(title).empty() ? id : title;
         out.push_back(std::move(record));
     }
     std::stable_sort(out.begin(), out.end(), [](const engine::Json &a, const engine::Json &b) {
@@ -456,7 +456,9 @@ std::vector<engine::Json> CommunityLevelService::list_blocked_creators() const {
     for (const auto &[id, value] : _blocked_creators.items()) {
         engine::Json record = value.is_object() ? value : engine::Json::object();
         record["id"] = id;
-        const std::string name = _creator_name_of(id, record);
+        // The record's own name, else a named library entry of the creator, as when blocking.
+        const std::string name =
+            _creator_name_of(id, {{"creator", engine::json_text(record, "creator")}});
         record["creator"] = name.empty() ? id : name;
         out.push_back(std::move(record));
     }
@@ -496,6 +498,11 @@ engine::Task<std::shared_ptr<engine::Texture>> CommunityLevelService::load_thumb
     };
     CommunityResult fetched = co_await _request_bytes(url);
     if (!fetched.ok) co_return finish(nullptr);
+    // A cover is a JPEG, PNG or WebP picture; the decoder's other formats are for packaged art.
+    const engine::Image::Format format = engine::Image::detect_format(fetched.body);
+    if (format != engine::Image::Format::Jpeg && format != engine::Image::Format::Png &&
+        format != engine::Image::Format::WebP)
+        co_return finish(nullptr);
     std::optional<engine::Image> image =
         engine::Image::decode(fetched.body, engine::ImageLimits{4096, 4096});
     if (!image || image->empty()) co_return finish(nullptr);

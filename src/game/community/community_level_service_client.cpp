@@ -85,9 +85,10 @@ std::string CommunityLevelService::_asset_request_url(const std::string &url) co
         return "";
     std::string address = trimmed;
     if (trimmed.find("://") == std::string::npos) {
-        const std::string path = trimmed.front() == '/' ? trimmed.substr(1) : trimmed;
-        if (path.substr(0, path.find('/')).find(':') != std::string::npos) return "";
-        address = api_base_url() + "/" + path;
+        // Only a relative path's own first segment could read as a scheme ("data:x"); after a
+        // leading "/" a colon is an ordinary path character on the service.
+        if (trimmed.substr(0, trimmed.find('/')).find(':') != std::string::npos) return "";
+        address = api_base_url() + "/" + (trimmed.front() == '/' ? trimmed.substr(1) : trimmed);
     }
     return _transport_url_allowed(address) ? address : "";
 }
@@ -376,7 +377,9 @@ engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_ensur
         }
     }
 
-    if (std::shared_ptr<SignInFlight> flight = _sign_in_flight) {
+    // Another waiter of the same flight may have started the next one meanwhile: wait for that
+    // too, so that only one sign-in is ever under way.
+    while (std::shared_ptr<SignInFlight> flight = _sign_in_flight) {
         while (!flight->done) co_await tree()->next_frame();
         if (!co_await _wait_for_native_identity(base, epoch, player))
             co_return SessionAnswer{.session = {}, .failure = failure_with(CONTEXT_CHANGED_ERROR)};
@@ -471,7 +474,7 @@ engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_acqui
         exchange = co_await _send_json("POST", "/auth/play-games-profile", profile);
     } else {
         const std::string client_id = engine::json_text(reply, "web_client_id");
-        if (!ends_with(client_id, OAUTH_CLIENT_SUFFIX) || client_id.size() == std::string(OAUTH_CLIENT_SUFFIX).size())
+        if (!ends_with(client_id, OAUTH_CLIENT_SUFFIX))
             co_return fail(failure_with("The community server has not configured its Google Play Games client."));
         ServerAuthResult code = co_await _request_play_games_code(client_id, player);
         if (!_auth_context_matches(base, epoch, player))
@@ -584,7 +587,8 @@ void CommunityLevelService::_on_auth_context_changed(bool privacy_changed) {
     if (!privacy_changed && player == _observed_player_id) return;
     _observed_player_id = player;
     _invalidate_auth_session();
-    call_deferred([this] { _retry_pending_world_times(); });
+    // The new context may be the one that waiting times belong to: their retry gates lift.
+    call_deferred([this] { sync_pending_times(); });
 }
 
 void CommunityLevelService::_invalidate_auth_session() {

@@ -1,3 +1,5 @@
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,7 +128,8 @@ TEST_F(CommunityOnlineTest, FailedSignInsBackOff) {
         CommunityResult report = run(service->report_level(level, "spam"));
         EXPECT_FALSE(report.value("reported").get<bool>());
         EXPECT_EQ(bridge->code_requests, expected_requests) << s.advance;
-        EXPECT_EQ(service->authentication_retry_state().value("retry_after_seconds", 0), s.retry_after)
+        EXPECT_EQ(service->authentication_retry_state().value("retry_after_seconds", 0),
+                  s.retry_after)
             << s.advance;
     }
     // An invalidation starts again at once.
@@ -218,10 +221,20 @@ TEST_F(CommunityOnlineTest, ServerErrorsAndBadRepliesHaveTheirTexts) {
     bare.raw_body = "oops";
     FaultRule list;
     list.raw_body = "[1, 2]";
+    // Replies are read up to 16 MiB, the size a level download may have.
+    auto padded = [](std::int64_t size) {
+        const std::string head = R"({"levels":[],"pad":")";
+        FaultRule rule;
+        rule.raw_body = head + std::string(size - head.size() - 2, 'x') + "\"}";
+        return rule;
+    };
     const Case cases[] = {
         {"message", with_message, "Database is resting."},
         {"bare", bare, "The community server returned an error (500)."},
         {"list", list, "The community server returned invalid data."},
+        {"at the size cap", padded(Service::MAX_JSON_REPLY_BYTES), ""},
+        {"over the size cap", padded(Service::MAX_JSON_REPLY_BYTES + 1),
+         "The community server returned invalid data."},
     };
     for (Case c : cases) {
         server->control().clear_faults();
@@ -273,6 +286,22 @@ TEST_F(CommunityVoteTest, AVoteTheServerAlreadyHasReadsTheCountBack) {
     EXPECT_EQ(vote.value("votes"), 2);
 }
 
+TEST_F(CommunityVoteTest, AVoteWithoutACountRaisesTheLocalOneByOne) {
+    const std::string id = play_and_finish("Tau Path", 4);
+    service->_library[id].votes = 10;  // the device's own count, apart from the server's
+    FaultRule uncounted;
+    uncounted.method = "POST";
+    uncounted.path = "/levels/*";
+    uncounted.times = 1;
+    uncounted.patch = engine::Json{{"votes", nullptr}};
+    server->control().add_fault(uncounted);
+    CommunityResult vote = run(service->vote_for_level(id));
+    ASSERT_TRUE(vote.ok) << vote.error;
+    EXPECT_FALSE(vote.value("already_voted").get<bool>());
+    EXPECT_EQ(vote.value("votes"), 11);
+    EXPECT_EQ(service->library_entry(id)->votes, 11);
+}
+
 TEST_F(CommunityVoteTest, OnlyAFinishedRunOffersAVote) {
     const std::string id = seed("Xi Path");
     EXPECT_EQ(run(service->vote_for_level(id)).error, "This level cannot be voted on.");
@@ -308,6 +337,763 @@ TEST_F(CommunityOnlineTest, AnUndecodableCoverGivesNoneToEveryWaiter) {
     EXPECT_FALSE(run(std::move(first)));
     EXPECT_FALSE(run(std::move(second)));
     EXPECT_FALSE(engine::file_exists(service->_thumbnail_path(id)));
+}
+
+// ---- addresses, requests and deadlines ---------------------------------------------------------
+
+TEST_F(CommunityOnlineTest, TheAddressRuleDecidesWhatMayBeContacted) {
+    struct Case {
+        const char *url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://levels.example", true},
+        {"HTTPS://levels.example:8443/api", true},
+        {"https://levels.example?next=a@b", true},  // "@" after the authority is the query's
+        {"http://127.0.0.1:9/api", true},           // loopback in a debug build
+        {"HTTP://LOCALHOST:80", true},
+        {"http://[::1]", true},
+        {"http://[::1]:8080/api", true},
+        {"http://levels.example", false},
+        {"http://127.0.0.2", false},
+        {"ftp://levels.example", false},
+        {"levels.example", false},
+        {" https://levels.example", false},
+        {"https://levels.example ", false},
+        {"https://user@levels.example", false},
+        {"https://a b.example", false},
+        {"https:///levels", false},
+        {"https://levels.example/a\\b", false},
+        {"https://levels.example/a\tb", false},
+        {"https://levels.example/a\nb", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Service::_transport_url_allowed(c.url), c.allowed) << c.url;
+
+    struct Base {
+        const char *setting;
+        std::string base;
+        bool configured;
+    };
+    const Base bases[] = {
+        {"  https://levels.example/  ", "https://levels.example", true},
+        {"https://levels.example//", "https://levels.example/", true},
+        {"https://user@levels.example", "https://user@levels.example", false},
+        {"https://levels.example/\\x", "https://levels.example/\\x", false},
+        {"", "", false},
+    };
+    for (const Base &b : bases) {
+        tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+                                      engine::Variant(std::string(b.setting)));
+        EXPECT_EQ(service->api_base_url(), b.base) << b.setting;
+        EXPECT_EQ(service->api_configured(), b.configured) << b.setting;
+    }
+}
+
+TEST_F(CommunityOnlineTest, CoverAddressesResolveBelowTheService) {
+    tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+                                  engine::Variant(std::string("https://levels.example/")));
+    struct Case {
+        const char *url;
+        std::string resolved;
+    };
+    const Case cases[] = {
+        {"covers/a.jpg", "https://levels.example/covers/a.jpg"},
+        {"/covers/a.jpg", "https://levels.example/covers/a.jpg"},
+        {"  /covers/a.jpg ", "https://levels.example/covers/a.jpg"},
+        {"/media/a:b.jpg", "https://levels.example/media/a:b.jpg"},
+        {"/data:x", "https://levels.example/data:x"},
+        {"data:x", ""},
+        {"media:x/a.jpg", ""},
+        {"//cdn.example/a.jpg", ""},
+        {"covers\\a.jpg", ""},
+        {"", ""},
+        {"https://cdn.example/a.jpg", "https://cdn.example/a.jpg"},
+        {"http://cdn.example/a.jpg", ""},
+        {"http://127.0.0.1:9/a.jpg", "http://127.0.0.1:9/a.jpg"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(service->_asset_request_url(c.url), c.resolved) << c.url;
+}
+
+TEST_F(CommunityOnlineTest, RequestsCarryOnlyTheirOwnHeaders) {
+    sign_in("p1");
+    community_server::SeedLevel seeded;
+    seeded.level = complete_level("Header Path");
+    seeded.level["test_passed"] = true;
+    seeded.cover = engine::Image(16, 9, 0x3366ccff).encode_jpeg(0.9);
+    const std::string id = server->seed_level(seeded).value_or("");
+    ASSERT_FALSE(id.empty());
+    server->control().clear_recorded();
+
+    const engine::Json item =
+        run(service->browse_levels("Header", 0, 100, "title")).value("levels")[0];
+    ASSERT_TRUE(run(service->download_level(item)).ok);
+    ASSERT_TRUE(run(service->report_level(id, "spam")).value("reported").get<bool>());
+    ASSERT_TRUE(run(service->load_thumbnail(item)));
+
+    struct Expected {
+        std::string method, path;
+        bool json;           // "Accept: application/json"
+        bool content_type;   // "Content-Type: application/json" and a body
+        bool authorization;  // a bearer token
+    };
+    const std::vector<Expected> expected = {
+        {"POST", "/levels/search", true, true, false},
+        {"GET", "/levels/" + id, true, false, false},
+        {"GET", "/auth/config", true, false, false},
+        {"POST", "/auth/play-games", true, true, false},
+        {"POST", "/levels/" + id + "/report", true, true, true},
+        {"GET", "/covers/" + id + ".jpg", false, false, false},
+    };
+    const std::vector<community_server::RecordedRequest> seen = server->control().recorded();
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const Expected &e = expected[i];
+        const auto &headers = seen[i].headers;
+        auto header = [&](const std::string &name) {
+            auto it = headers.find(name);
+            return it == headers.end() ? std::string() : it->second;
+        };
+        EXPECT_EQ(seen[i].method, e.method) << i;
+        EXPECT_EQ(seen[i].path, e.path) << i;
+        EXPECT_EQ(header("accept") == "application/json", e.json) << e.path;
+        EXPECT_EQ(header("content-type"), e.content_type ? "application/json" : "") << e.path;
+        EXPECT_EQ(seen[i].body.empty(), !e.content_type) << e.path;
+        EXPECT_EQ(header("authorization").rfind("Bearer ", 0) == 0, e.authorization) << e.path;
+        // Nothing of the game's own beyond these; the rest is the HTTP client's.
+        for (const auto &[name, value] : headers)
+            EXPECT_TRUE(name == "host" || name == "accept" || name == "content-type" ||
+                        name == "content-length" || name == "authorization")
+                << e.path << ": " << name << ": " << value;
+    }
+    // Compact, with sorted keys; the page as asked and the size bounded.
+    EXPECT_EQ(seen[0].body, R"({"page":1,"page_size":60,"search":"Header","sort":"title"})");
+    EXPECT_EQ(seen[4].body,
+              R"({"installation_id":")" + service->installation_token() + R"(","reason":"spam"})");
+}
+
+TEST_F(CommunityOnlineTest, JsonRequestsMeetTheirDeadlineEvenPausedAndCoversWaitForTheGame) {
+    const std::string id = seed("Deadline Path");
+    const engine::Json item = run(service->browse_levels()).value("levels")[0];
+    FaultRule hold;
+    hold.hang = true;
+    hold.path = "/levels/search";
+    server->control().add_fault(hold);
+    hold.path = "/covers/*";
+    server->control().add_fault(hold);
+    auto reach_server = [&](std::size_t held) {
+        return run_until([&] { return server->held_count() == held; }, 400);
+    };
+
+    std::vector<std::string> network_errors;
+    service->network_error.connect(
+        [&](const std::string &message) { network_errors.push_back(message); });
+    tree().set_pause(true);
+    engine::Task<CommunityResult> page = service->browse_levels();
+    ASSERT_TRUE(reach_server(1));
+    advance(19.5);
+    EXPECT_FALSE(page.done());
+    advance(1.0);
+    ASSERT_TRUE(page.done());
+    EXPECT_EQ(page.result().error, "The community server could not be reached.");
+    EXPECT_TRUE(page.result().offline);
+    EXPECT_EQ(network_errors,
+              std::vector<std::string>{"The community server could not be reached."});
+
+    engine::Task<std::shared_ptr<engine::Texture>> cover = service->load_thumbnail(item);
+    ASSERT_TRUE(reach_server(2));
+    advance(30.0);  // the game is paused: the cover's clock stands still
+    EXPECT_FALSE(cover.done());
+    tree().set_pause(false);
+    advance(19.5);
+    EXPECT_FALSE(cover.done());
+    advance(1.0);
+    ASSERT_TRUE(cover.done());
+    EXPECT_FALSE(cover.result());
+    EXPECT_FALSE(engine::file_exists(service->_thumbnail_path(id)));
+    server->release_held();
+}
+
+// ---- sign-in -----------------------------------------------------------------------------------
+
+TEST_F(CommunityOnlineTest, TheSignInConfigurationIsCheckedBeforeAnyCode) {
+    sign_in("p1");
+    const std::string unconfigured =
+        "The community server has not configured secure Google Play Games authentication.";
+    struct Case {
+        const char *name;
+        engine::Json patch;
+        std::string error;  // empty: a session
+        int codes;          // code requests made
+        bool local_fixture = false;
+    };
+    const Case cases[] = {
+        {"as served", engine::Json::object(), "", 1},
+        {"required missing counts as true", {{"required", nullptr}}, "", 1},
+        {"mode missing is the verified way", {{"auth_mode", nullptr}}, "", 1},
+        {"required not a bool", {{"required", "yes"}}, unconfigured, 0},
+        {"another provider", {{"provider", "game_center"}}, unconfigured, 0},
+        {"unknown mode", {{"auth_mode", "password"}}, unconfigured, 0},
+        {"client id without the suffix",
+         {{"web_client_id", "velmora-test.example.com"}},
+         "The community server has not configured its Google Play Games client.",
+         0},
+        // The suffix is all the client checks; the server judges the code's client.
+        {"client id that is only the suffix",
+         {{"web_client_id", ".apps.googleusercontent.com"}},
+         "Community authentication failed. Try again.",
+         1},
+        {"no sign-in on loopback", {{"required", false}}, "", 0, true},
+    };
+    for (const Case &c : cases) {
+        server->control().clear_faults();
+        service->_invalidate_auth_session();
+        const int codes_before = bridge->code_requests;
+        FaultRule rule;
+        rule.method = "GET";
+        rule.path = "/auth/config";
+        rule.patch = c.patch;
+        server->control().add_fault(rule);
+        Service::SessionAnswer answer = run(service->_ensure_mutation_session("", true));
+        EXPECT_EQ(answer.ok(), c.error.empty()) << c.name;
+        EXPECT_EQ(answer.failure.error, c.error) << c.name;
+        EXPECT_EQ(answer.session.local_fixture, c.local_fixture) << c.name;
+        // A refused configuration never asks the platform for a code.
+        EXPECT_EQ(bridge->code_requests - codes_before, c.codes) << c.name;
+    }
+}
+
+TEST_F(CommunityOnlineTest, TheSessionReplyIsCheckedAndItsLifetimeBounded) {
+    sign_in("p1");
+    const std::string invalid = "The community server returned an invalid authentication session.";
+    struct Case {
+        const char *name;
+        engine::Json patch;
+        std::string error;         // empty: a held session
+        std::int64_t lifetime_ms;  // how long it is used
+    };
+    const Case cases[] = {
+        {"as issued", engine::Json::object(), "", 3570000},
+        {"31-character token", {{"token", std::string(31, 'a')}}, invalid, 0},
+        {"token with =", {{"token", std::string(42, 'a') + "="}}, invalid, 0},
+        {"512-character token", {{"token", std::string(512, 'Z')}}, "", 3570000},
+        {"513-character token", {{"token", std::string(513, 'Z')}}, invalid, 0},
+        {"expires in 30", {{"expires_in", 30}}, invalid, 0},
+        {"expires in 31", {{"expires_in", 31}}, "", 1000},
+        {"expires in 7200", {{"expires_in", 7200}}, "", 3570000},
+        {"expires as text", {{"expires_in", "3600"}}, invalid, 0},
+        {"no player", {{"player_id", ""}}, invalid, 0},
+        {"no name", {{"display_name", nullptr}}, invalid, 0},
+        {"unverified", {{"identity_verified", false}}, invalid, 0},
+        {"verified missing", {{"identity_verified", nullptr}}, "", 3570000},
+    };
+    for (const Case &c : cases) {
+        server->control().clear_faults();
+        service->_invalidate_auth_session();
+        FaultRule rule;
+        rule.method = "POST";
+        rule.path = "/auth/play-games";
+        rule.patch = c.patch;
+        server->control().add_fault(rule);
+        Service::SessionAnswer answer = run(service->_ensure_mutation_session("", true));
+        EXPECT_EQ(answer.failure.error, c.error) << c.name;
+        ASSERT_EQ(service->held_session().has_value(), c.error.empty()) << c.name;
+        if (c.error.empty()) {
+            EXPECT_EQ(
+                service->held_session()->expires_at - std::int64_t(tree().clock().ticks_msec()),
+                c.lifetime_ms)
+                << c.name;
+        }
+    }
+}
+
+TEST_F(CommunityOnlineTest, A403DropsTheSessionAndIsTheAnswer) {
+    sign_in("p1");
+    const std::string first = seed("Forbidden One");
+    const std::string second = seed("Forbidden Two");
+    ASSERT_TRUE(run(service->report_level(first, "spam")).value("reported").get<bool>());
+    ASSERT_TRUE(service->held_session().has_value());
+    FaultRule forbidden;
+    forbidden.method = "POST";
+    forbidden.path = "/levels/*";
+    forbidden.times = 1;
+    forbidden.status = 403;
+    forbidden.error = "Verified session required.";
+    forbidden.error_code = "verified_session_required";
+    server->control().add_fault(forbidden);
+    CommunityResult report = run(service->report_level(second, "spam"));
+    EXPECT_FALSE(report.value("reported").get<bool>());
+    EXPECT_EQ(report.warning, "Verified session required.");
+    EXPECT_FALSE(service->held_session().has_value());
+    EXPECT_EQ(bridge->code_requests, 1);  // no second sign-in for a 403
+}
+
+TEST_F(CommunityOnlineTest, APlayerChangedWhileTheRequestRanAsksForTheOriginalAccount) {
+    sign_in("p1");
+    const std::string level = seed("Switched Path");
+    FaultRule hold;
+    hold.method = "POST";
+    hold.path = "/levels/*";
+    hold.hang = true;
+    server->control().add_fault(hold);
+    engine::Task<CommunityResult> report = service->report_level(level, "spam");
+    ASSERT_TRUE(run_until([&] { return server->held_count() == 1; }, 400));
+    sign_in("p2", "Bea");
+    server->release_held();
+    CommunityResult result = run(std::move(report));
+    EXPECT_FALSE(result.value("reported").get<bool>());
+    EXPECT_EQ(result.warning,
+              "Your account or privacy settings changed. Confirm this action with the original "
+              "account.");
+}
+
+TEST_F(CommunityOnlineTest, OneSignInServesEveryoneWaitingForIt) {
+    struct Case {
+        const char *name;
+        SignInMode mode;
+        int codes;
+    };
+    // Device profile: the reports take the profile session; the deletions need a verified one,
+    // which one further sign-in gets for both of them.
+    const Case cases[] = {{"verified", SignInMode::Verified, 1},
+                          {"device profile", SignInMode::DeviceProfile, 1}};
+    for (const Case &c : cases) {
+        start_server(c.mode);
+        service->_invalidate_auth_session();
+        sign_in("p1");
+        bridge->code_requests = 0;
+        server->control().clear_recorded();
+        const std::string a = seed("Flight A"), b = seed("Flight B");
+        std::vector<engine::Task<CommunityResult>> tasks;
+        tasks.push_back(service->report_level(a, "spam"));
+        tasks.push_back(service->report_level(b, "spam"));
+        tasks.push_back(service->request_data_deletion());
+        tasks.push_back(service->request_data_deletion());
+        for (auto &task : tasks) {
+            CommunityResult result = run(std::move(task));
+            EXPECT_TRUE(result.ok) << c.name << ": " << result.error;
+            EXPECT_TRUE(result.warning.empty()) << c.name << ": " << result.warning;
+        }
+        EXPECT_EQ(bridge->code_requests, c.codes) << c.name;
+        int configs = 0;
+        for (const auto &request : server->control().recorded())
+            configs += request.path == "/auth/config";
+        EXPECT_EQ(configs, c.mode == SignInMode::Verified ? 1 : 2) << c.name;
+    }
+}
+
+TEST_F(CommunityOnlineTest, BackOffReachesFiveMinutesAndAConfigurationFaultWaitsThatAtOnce) {
+    sign_in("p1");
+    const std::string level = seed("Backoff Path");
+    bridge->code_error = "Google said no.";
+    // Counted on from the table of the first four: the fifth and later failures wait 300 s.
+    for (std::int64_t expected : {30, 60, 120, 300, 300}) {
+        CommunityResult report = run(service->report_level(level, "spam"));
+        EXPECT_EQ(report.warning, "Google said no.");
+        const engine::Json state = service->authentication_retry_state();
+        EXPECT_EQ(state.value("retry_after_seconds", 0), expected);
+        EXPECT_EQ(state.value("stage", ""), "authentication");
+        EXPECT_TRUE(state.value("retryable", false));
+        advance(double(expected) + 1.0);
+    }
+    // A success starts the count again: the next failure, in the same context (a 401 makes
+    // the next report sign in afresh), waits 30 s.
+    bridge->code_error.clear();
+    ASSERT_TRUE(run(service->report_level(level, "spam")).value("reported").get<bool>());
+    EXPECT_TRUE(service->authentication_retry_state().empty());
+    const std::uint64_t epoch = service->auth_epoch();
+    FaultRule expired;
+    expired.method = "POST";
+    expired.path = "/levels/*";
+    expired.times = 1;
+    expired.status = 401;
+    server->control().add_fault(expired);
+    bridge->code_error = "Google said no.";
+    const std::string other = seed("Backoff Other");
+    EXPECT_EQ(run(service->report_level(other, "spam")).warning, "Google said no.");
+    EXPECT_EQ(service->auth_epoch(), epoch);
+    EXPECT_EQ(service->authentication_retry_state().value("retry_after_seconds", 0), 30);
+
+    // A client the server has not configured: five minutes at once, with the server's words.
+    bridge->code_error.clear();
+    service->_invalidate_auth_session();
+    community_server::ControlSwitches switches;
+    switches.sign_in_misconfigured = true;
+    server->control().set_switches(switches);
+    CommunityResult misconfigured = run(service->report_level(other, "spam"));
+    EXPECT_EQ(misconfigured.warning, "Community authentication failed. Try again.");
+    const engine::Json state = service->authentication_retry_state();
+    EXPECT_EQ(state.value("retry_after_seconds", 0), 300);
+    EXPECT_EQ(state.value("status", 0), 503);
+    EXPECT_EQ(state.value("error_code", ""), "google_token_exchange_401_invalid_client");
+}
+
+TEST_F(CommunityOnlineTest, AChangedContextResumesWaitingWorldTimesAtOnce) {
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"player",
+         [&] {
+             sign_in("p2", "Bea");
+             bridge->identity_changed.emit();
+             step();
+             sign_in("p1", "Ann");
+             bridge->identity_changed.emit();
+         }},
+        {"privacy",
+         [&] {
+             set_online(false);
+             step();
+             set_online(true);
+         }},
+    };
+    for (const Case &c : cases) {
+        sign_in("p1", "Ann");
+        FaultRule down;
+        down.method = "POST";
+        down.path = "/levels/*";  // the time's upload is the only such POST here
+        down.times = 1;
+        down.status = 503;
+        server->control().add_fault(down);
+        const std::string id = download_and_finish(std::string("Resume ") + c.name, 0, 2.0);
+        ASSERT_TRUE(run_until([&] {
+            return service->get_world_time_sync_state(id).value("state", "") == "retrying";
+        })) << c.name;
+        const std::uint64_t epoch = service->auth_epoch();
+        c.change();
+        EXPECT_GT(service->auth_epoch(), epoch) << c.name;
+        // Well inside the 30-second retry gate.
+        EXPECT_TRUE(run_until(
+            [&] {
+                return service->get_world_time_sync_state(id).value("state", "") == "published";
+            },
+            300))
+            << c.name;
+        service->leave_active_level();
+    }
+}
+
+TEST_F(CommunityOnlineTest, ProtectedRequestsWaitForAnIdentityRefresh) {
+    sign_in("p1");
+    ASSERT_TRUE(
+        run(service->report_level(seed("Refresh Start"), "spam")).value("reported").get<bool>());
+    const std::string changed = "Your account or privacy settings changed. Please try again.";
+    struct Case {
+        const char *name;
+        double refresh_seconds;
+        std::string player_after;
+        std::string warning;  // empty: sent
+    };
+    const Case cases[] = {
+        {"a short refresh", 2.0, "p1", ""},
+        {"a refresh past 125 s", 126.0, "p1", changed},
+        {"another player after the refresh", 2.0, "p2", changed},
+    };
+    for (const Case &c : cases) {
+        sign_in("p1");
+        const std::string level = seed(std::string("Refresh ") + c.name);
+        bridge->refreshing = true;
+        const std::uint64_t epoch = service->auth_epoch();
+        server->control().clear_recorded();
+        engine::Task<CommunityResult> report = service->report_level(level, "spam");
+        advance(1.0);
+        EXPECT_FALSE(report.done()) << c.name;
+        bridge->identity_changed.emit();  // ignored while the refresh runs
+        EXPECT_EQ(service->auth_epoch(), epoch) << c.name;
+        advance(c.refresh_seconds - 1.0);
+        EXPECT_TRUE(server->control().recorded().empty()) << c.name;
+        sign_in(c.player_after, c.player_after == "p1" ? "Ann" : "Bea");
+        bridge->refreshing = false;
+        CommunityResult result = run(std::move(report));
+        EXPECT_EQ(result.warning, c.warning) << c.name;
+        EXPECT_EQ(result.value("reported").get<bool>(), c.warning.empty()) << c.name;
+    }
+}
+
+TEST_F(CommunityOnlineTest, SearchItemsTakeTheServerFieldsAndTheDevicesKnowledge) {
+    const std::string kept = seed("Known Path", 3);
+    ASSERT_TRUE(run(service->download_level({{"id", kept}})).ok);
+    ASSERT_EQ(service->library_entry(kept)->votes, 3);
+    ASSERT_TRUE(service->hide_level("hidden-1"));
+    ASSERT_TRUE(service->block_creator("blocked-creator"));
+    FaultRule reply;
+    reply.path = "/levels/search";
+    reply.raw_body = engine::canonical_json(
+        engine::Json{
+            {"levels", engine::Json::array({{{"id", kept},
+                                             {"title", "Known Path"},
+                                             {"votes", -4},
+                                             {"level", {{"objects", engine::Json::array()}}},
+                                             {"secret", "x"}},
+                                            {{"title", "No id"}},
+                                            5,
+                                            {{"id", "hidden-1"}, {"title", "Hidden"}},
+                                            {{"id", "e-1"}, {"creator_id", "blocked-creator"}},
+                                            {{"id", "f-1"}, {"title", "Fresh"}, {"votes", 2}}})},
+            {"page", 7}},
+        engine::JsonForm::Compact);
+    server->control().add_fault(reply);
+    server->control().clear_recorded();
+    CommunityResult page = run(service->browse_levels("", -3, 0, "votes"));
+    ASSERT_TRUE(page.ok) << page.error;
+    EXPECT_EQ(server->control().recorded().at(0).body,
+              R"({"page":1,"page_size":1,"search":"","sort":"votes"})");
+    EXPECT_EQ(page.value("page"), 7);
+    EXPECT_EQ(page.value("has_more"), false);
+    const engine::Json expected = engine::Json::array(
+        {{{"id", kept},
+          {"title", "Known Path"},
+          {"votes", -4},
+          {"voted", false},
+          {"cached", true},
+          {"best_time", -1.0}},
+         {{"id", "f-1"}, {"title", "Fresh"}, {"votes", 2}, {"voted", false}, {"cached", false}}});
+    EXPECT_EQ(page.value("levels"), expected);
+    // The downloaded copy's count follows the server's, never below 0, on disk too.
+    EXPECT_EQ(service->library_entry(kept)->votes, 0);
+    EXPECT_EQ(engine::parse_json(read("library.json")).value[kept]["votes"], 0);
+}
+
+TEST_F(CommunityOnlineTest, ADownloadStoresOnlyAUsableLevelOfTheSameService) {
+    const engine::Json good = complete_level("Direct Path");
+    engine::Json broken = good;
+    broken["objects"] = engine::Json::array();
+    const ValidationResult broken_check = VelmoraLevelDefinition::validate(broken);
+    ASSERT_FALSE(broken_check.valid);
+    std::string broken_errors;
+    for (const std::string &line : broken_check.errors)
+        broken_errors += (broken_errors.empty() ? "" : "\n") + line;
+    struct Case {
+        const char *name;
+        std::optional<std::string> body;  // the reply instead of the server's own
+        std::string error;                // empty: stored
+    };
+    const Case cases[] = {
+        {"as served", std::nullopt, ""},
+        {"the reply is the level", engine::canonical_json(good, engine::JsonForm::Compact), ""},
+        {"a level that is no object", R"({"level":5,"title":"x"})",
+         "The downloaded level is invalid."},
+        {"a level that fails its checks",
+         engine::canonical_json(engine::Json{{"level", broken}}, engine::JsonForm::Compact),
+         broken_errors},
+        {"a list", "[]", "The community server returned invalid data."},
+    };
+    for (const Case &c : cases) {
+        const std::string id = seed(std::string("Direct ") + c.name);
+        if (c.body) {
+            FaultRule rule;
+            rule.method = "GET";
+            rule.path = "/levels/" + id;
+            rule.raw_body = *c.body;
+            server->control().add_fault(rule);
+        }
+        CommunityResult result = run(service->download_level({{"level_id", id}}));
+        EXPECT_EQ(result.error, c.error) << c.name;
+        EXPECT_EQ(service->library_entry(id).has_value(), c.error.empty()) << c.name;
+        if (!c.error.empty()) continue;
+        EXPECT_FALSE(result.value("cached").get<bool>()) << c.name;
+        EXPECT_EQ(result.value("level")["level_id"], id) << c.name;
+        const LibraryEntry entry = *service->library_entry(id);
+        EXPECT_EQ(entry.source, LibraryEntry::SOURCE_DOWNLOADED) << c.name;
+        EXPECT_EQ(entry.origin.value_or(""), "server") << c.name;
+        EXPECT_EQ(entry.api_url.value_or(""), service->api_base_url()) << c.name;
+        EXPECT_TRUE(Service::_is_server_level_entry(id, entry)) << c.name;
+    }
+
+    // The address changes while the level is on its way: nothing is stored.
+    const std::string moved = seed("Direct moved");
+    FaultRule hold;
+    hold.method = "GET";
+    hold.path = "/levels/" + moved;
+    hold.hang = true;
+    server->control().add_fault(hold);
+    engine::Task<CommunityResult> download = service->download_level({{"id", moved}});
+    ASSERT_TRUE(run_until([&] { return server->held_count() == 1; }, 400));
+    tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+                                  engine::Variant(std::string("http://localhost:1")));
+    server->release_held();
+    CommunityResult result = run(std::move(download));
+    EXPECT_TRUE(result.restricted);
+    EXPECT_FALSE(service->library_entry(moved).has_value());
+
+    // Stored copies are served offline; without a copy, offline has its own words.
+    set_online(false);
+    const std::string stored = service->_library.begin()->first;
+    EXPECT_TRUE(run(service->download_level({{"id", stored}})).value("cached").get<bool>());
+    EXPECT_TRUE(run(service->download_level({{"id", moved}})).restricted);
+    set_online(true);
+    tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+                                  engine::Variant(std::string("")));
+    EXPECT_EQ(run(service->download_level({{"id", moved}})).error,
+              "This level is not available offline.");
+    EXPECT_EQ(run(service->download_level(engine::Json::object())).error,
+              "This level has no identifier.");
+}
+
+TEST_F(CommunityOnlineTest, CreatorReportsTakeOnlyExactReasonsAndReportAndHideHides) {
+    sign_in("p1");
+    const std::string level = seed("Creator Path", 0, "Carla");
+    const std::string other = seed("Other Creator Path", 0, "Olga");
+    ASSERT_TRUE(run(service->download_level({{"id", level}})).ok);
+    ASSERT_TRUE(run(service->download_level({{"id", other}})).ok);
+    const std::string creator = service->library_entry(level)->creator_id.value_or("");
+    ASSERT_FALSE(creator.empty());
+    struct Case {
+        std::string creator, level, reason;
+        std::string error;  // empty: reported
+    };
+    const std::string invalid = "Choose a valid report reason.";
+    const Case cases[] = {
+        {creator, level, "SPAM", invalid},
+        {creator, level, " spam", invalid},
+        {creator, level, "broken", invalid},  // a level reason only
+        {"", level, "spam", invalid},
+        {creator, "", "spam", invalid},
+        {creator, other, "spam", "Choose a valid creator report and level."},
+        {creator, level, "spam", ""},
+    };
+    for (const Case &c : cases) {
+        CommunityResult result = run(service->report_creator(c.creator, c.level, c.reason));
+        EXPECT_EQ(result.error, c.error) << c.level << " " << c.reason;
+        EXPECT_EQ(result.ok, c.error.empty()) << c.reason;
+    }
+    CommunityResult hidden = run(service->report_and_hide_level(other, "copyright"));
+    EXPECT_TRUE(hidden.value("reported").get<bool>()) << hidden.warning;
+    EXPECT_TRUE(hidden.value("hidden").get<bool>());
+    EXPECT_TRUE(service->is_level_hidden(other));
+    EXPECT_FALSE(run(service->report_and_hide_level(level, "meh")).value("hidden").is_boolean());
+}
+
+// ---- votes, filters and covers -----------------------------------------------------------------
+
+TEST_F(CommunityVoteTest, AVoteLendsAHeldSessionButNeverSignsIn) {
+    const std::string first = play_and_finish("Rho Path", 1);
+    server->control().clear_recorded();
+    ASSERT_TRUE(run(service->vote_for_level(first)).ok);
+
+    sign_in("p1");
+    ASSERT_TRUE(run(service->report_level(first, "spam")).value("reported").get<bool>());
+    ASSERT_TRUE(service->held_session().has_value());
+    const std::string second = play_and_finish("Sigma Path", 1);
+    ASSERT_TRUE(run(service->vote_for_level(second)).ok);
+
+    std::vector<std::string> vote_auth;
+    for (const auto &request : server->control().recorded()) {
+        if (request.path.size() > 5 && request.path.ends_with("/vote")) {
+            auto it = request.headers.find("authorization");
+            vote_auth.push_back(it == request.headers.end() ? "" : it->second.substr(0, 7));
+        }
+    }
+    EXPECT_EQ(vote_auth, (std::vector<std::string>{"", "Bearer "}));
+    EXPECT_EQ(bridge->code_requests, 1);  // the report's sign-in only
+    // The store says only that the installation voted.
+    const engine::JsonParseResult votes = engine::parse_json(read("votes.json"));
+    ASSERT_TRUE(votes.ok);
+    EXPECT_EQ(votes.value, (engine::Json{{first, true}, {second, true}}));
+}
+
+TEST_F(CommunityOnlineTest, HiddenLevelsAndBlockedCreatorsListWhatTheDeviceKnows) {
+    const std::string id = seed("Pi Path", 0, "Paula");
+    ASSERT_TRUE(run(service->download_level({{"id", id}})).ok);
+    const std::string creator_id = service->library_entry(id)->creator_id.value_or("");
+    ASSERT_FALSE(creator_id.empty());
+    int changes = 0;
+    service->library_changed.connect([&] { ++changes; });
+
+    // Hidden: the given metadata, else the library's; a blank title shows the id.
+    EXPECT_TRUE(service->hide_level(id));
+    EXPECT_TRUE(service->hide_level("w-level", {{"title", "kilo 10"}, {"creator_name", "Bo"}}));
+    EXPECT_TRUE(service->hide_level("v-level", {{"title", "Kilo 9"}}));
+    EXPECT_TRUE(service->hide_level("x-level", {{"creator", "Di"}}));
+    service->_hidden_levels["y-level"] = {{"title", "   "}, {"creator", ""}};
+    service->_hidden_levels[id]["title"] = " ";  // the library still knows "Pi Path"
+    EXPECT_FALSE(service->hide_level(""));
+    struct Row {
+        std::string id, title, creator;
+    };
+    // Natural order without regard to case; the hexadecimal id sorts before "k".
+    const std::vector<Row> hidden = {{id, id, "Paula"},
+                                     {"v-level", "Kilo 9", ""},
+                                     {"w-level", "kilo 10", "Bo"},
+                                     {"x-level", "x-level", "Di"},
+                                     {"y-level", "y-level", ""}};
+    std::vector<engine::Json> listed = service->list_hidden_levels();
+    ASSERT_EQ(listed.size(), hidden.size());
+    for (std::size_t i = 0; i < hidden.size(); ++i) {
+        EXPECT_EQ(listed[i]["id"], hidden[i].id) << i;
+        EXPECT_EQ(listed[i]["title"], hidden[i].title) << i;
+        EXPECT_EQ(listed[i]["creator"], hidden[i].creator) << i;
+        EXPECT_TRUE(listed[i].contains("hidden_at") || hidden[i].id == "y-level") << i;
+    }
+    EXPECT_TRUE(service->is_level_hidden(id));
+    EXPECT_TRUE(service->unhide_level(id));
+    EXPECT_FALSE(service->unhide_level(id));
+    EXPECT_FALSE(service->is_level_hidden(id));
+
+    // Blocked: the given name, else a named library entry of the creator, else the id.
+    EXPECT_TRUE(service->block_creator(creator_id));
+    EXPECT_TRUE(service->block_creator("zed", {{"creator", "  Zed  "}}));
+    EXPECT_TRUE(service->block_creator("amy", {{"creator_name", "amy"}}));
+    EXPECT_TRUE(service->block_creator("unknown"));
+    EXPECT_FALSE(service->block_creator(""));
+    service->_blocked_creators["named"] = {{"creator_name", "Named"}};  // not the record's name
+    const std::vector<std::pair<std::string, std::string>> blocked = {{"amy", "amy"},
+                                                                      {"named", "named"},
+                                                                      {creator_id, "Paula"},
+                                                                      {"unknown", "unknown"},
+                                                                      {"zed", "Zed"}};
+    std::vector<engine::Json> creators = service->list_blocked_creators();
+    ASSERT_EQ(creators.size(), blocked.size());
+    for (std::size_t i = 0; i < blocked.size(); ++i) {
+        EXPECT_EQ(creators[i]["id"], blocked[i].first) << i;
+        EXPECT_EQ(creators[i]["creator"], blocked[i].second) << i;
+    }
+    EXPECT_TRUE(service->unblock_creator("zed"));
+    EXPECT_FALSE(service->unblock_creator("zed"));
+    EXPECT_EQ(changes, 4 + 1 + 4 + 1);
+
+    // The blocked creator's level leaves the search and the downloads.
+    EXPECT_TRUE(run(service->browse_levels()).value("levels").empty());
+    EXPECT_TRUE(service->list_downloaded().empty());
+}
+
+TEST_F(CommunityOnlineTest, OnlyAJpegPngOrWebpCoverWithinTheBoundsIsKept) {
+    struct Case {
+        const char *name;
+        std::string body;
+        bool kept;
+    };
+    const std::string jpeg = engine::Image(16, 9, 0x3366ccff).encode_jpeg(0.9);
+    const Case cases[] = {
+        {"jpeg", jpeg, true},
+        {"png", engine::Image(16, 9, 0x3366ccff).encode_png(), true},
+        {"svg",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="9"><rect width="16" height="9"/></svg>)",
+         false},
+        {"wider than 4096", engine::Image(4097, 1, 0x3366ccff).encode_png(), false},
+        {"longer than 4 MiB", jpeg + std::string(4 * 1024 * 1024, '\0'), false},
+    };
+    for (const Case &c : cases) {
+        const std::string id = seed(std::string("Cover ") + c.name);
+        FaultRule body;
+        body.method = "GET";
+        body.path = "/covers/" + id + ".jpg";
+        body.raw_body = c.body;
+        server->control().add_fault(body);
+        engine::Json item =
+            run(service->browse_levels(std::string("Cover ") + c.name)).value("levels")[0];
+        std::shared_ptr<engine::Texture> texture = run(service->load_thumbnail(item));
+        EXPECT_EQ(bool(texture), c.kept) << c.name;
+        EXPECT_EQ(engine::file_exists(service->_thumbnail_path(id)), c.kept) << c.name;
+        if (c.kept) {  // stored as JPEG whatever arrived
+            EXPECT_EQ(
+                engine::Image::detect_format(engine::read_file(service->_thumbnail_path(id)).bytes),
+                engine::Image::Format::Jpeg)
+                << c.name;
+        }
+    }
 }
 
 // ---- publication -------------------------------------------------------------------------------
