@@ -413,7 +413,9 @@ private:
     void _acknowledge_pending_world_time(const WorldTimeUpload &record);
     void _world_time_failed(const WorldTimeUpload &record, CommunityResult result,
                             const std::string &stage);
-    void _world_time_record_state(const WorldTimeUpload &record, engine::Json state);
+    // `milliseconds` replaces the record's own time in the state (an earlier accepted time).
+    void _world_time_record_state(const WorldTimeUpload &record, engine::Json state,
+                                  std::optional<std::int64_t> milliseconds = std::nullopt);
     static bool _world_time_target_unavailable(const CommunityResult &result);
     bool _pending_matches(const WorldTimeUpload &record) const;
     std::map<std::string, WorldTimeUpload> _world_time_queue;

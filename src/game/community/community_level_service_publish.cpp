@@ -232,17 +232,17 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
         co_return pending_failure(
             "The published course could not be verified. Check Publication to retry safely.");
 
-    if (!record.contains("response")) {
-        record["response"] = reply;
-        _publications[draft_id] = record;
-        if (_save_json_file(_path(PUBLICATIONS_PATH), _publications) != engine::OK)
-            // The receipt stays in memory: a confirmation in this run finishes without uploading.
-            co_return pending_failure(
-                "The upload was accepted, but its receipt could not be saved. Check Publication "
-                "to finish safely.");
-    }
+    // Saved on every confirmation, also for a receipt read back from memory: one that an
+    // earlier save failed to store must be on disk before the copy is committed.
+    record["response"] = reply;
+    _publications[draft_id] = record;
+    if (_save_json_file(_path(PUBLICATIONS_PATH), _publications) != engine::OK)
+        // The receipt stays in memory: a confirmation in this run finishes without uploading.
+        co_return pending_failure(
+            "The upload was accepted, but its receipt could not be saved. Check Publication "
+            "to finish safely.");
 
-    engine::Json copy = Level::sanitize_for_storage(definition);
+    engine::Json copy = definition;
     copy["level_id"] = published_id;
     const std::string copy_path =
         _path(std::string(PUBLISHED_DIR) + "/" + published_id + Level::FILE_EXTENSION);

@@ -72,31 +72,41 @@ engine::Task<CommunityResult> CommunityLevelService::get_top_times(std::string l
         result.with("rows", engine::Json::array());
         return result;
     };
-    if (!engine::is_lower_hex(level_id, 32)) {
-        CommunityResult result = CommunityResult::failure(
-            "World times are only available for published Community levels.");
+    // Only a level that cannot have times says "not worth another try", in the record form too
+    // (where a missing flag reads as "try again"); every other failure may be tried again and
+    // says so, since a missing typed flag reads as "no".
+    const auto never_again = [&](CommunityResult result) {
         result.retryable = false;
-        co_return no_rows(result);
-    }
-    if (!_online_access_allowed()) co_return no_rows(_online_access_error());
+        result.with("retryable", false);
+        return no_rows(result);
+    };
+    const auto retry_later = [&](CommunityResult result) {
+        result.retryable = true;
+        return no_rows(result);
+    };
+    if (!engine::is_lower_hex(level_id, 32))
+        co_return never_again(CommunityResult::failure(
+            "World times are only available for published Community levels."));
+    if (!_online_access_allowed()) co_return retry_later(_online_access_error());
     const std::string base = api_base_url();
     CommunityResult reply = co_await _request_json("GET", "/levels/" + level_id + "/times");
     if (api_base_url() != base)
-        co_return no_rows(CommunityResult::failure("The community server changed. Please try again."));
+        co_return retry_later(
+            CommunityResult::failure("The community server changed. Please try again."));
     if (!reply.ok) {
         const std::int64_t status = reply.status.value_or(0);
         if (status == 404 || status == 410) {
-            reply.retryable = false;
             reply.error = "This Community level is no longer available.";
+            co_return never_again(reply);
         }
-        co_return no_rows(reply);
+        co_return retry_later(reply);
     }
 
     const engine::Json &data = reply.data;
     const std::string revision = engine::json_text(data, "course_revision");
     const engine::Json rows = data.value("rows", engine::Json());
     const auto invalid = [&] {
-        return no_rows(CommunityResult::failure("The community server returned invalid data."));
+        return retry_later(CommunityResult::failure("The community server returned invalid data."));
     };
     if (engine::json_text(data, "level_id") != level_id || !is_course_revision(revision) ||
         !rows.is_array() || rows.size() > 10)
@@ -190,7 +200,8 @@ bool CommunityLevelService::_world_time_target_unavailable(const CommunityResult
 }
 
 void CommunityLevelService::_world_time_record_state(const WorldTimeUpload &record,
-                                                     engine::Json state) {
+                                                     engine::Json state,
+                                                     std::optional<std::int64_t> milliseconds) {
     if (engine::json_text(record.entry, "api_url") != api_base_url()) return;
     const std::string final_state = engine::json_text(state, "state");
     if (auto pending = _pending_world_times.find(record.pending_key);
@@ -199,8 +210,8 @@ void CommunityLevelService::_world_time_record_state(const WorldTimeUpload &reco
         (final_state == "published" || final_state == "outside_top10" ||
          final_state == "unavailable"))
         return;  // the status line follows the better time waiting behind this one
-    _set_world_time_sync_state(record.level_id(), record.milliseconds(), std::move(state),
-                               record.player_id);
+    _set_world_time_sync_state(record.level_id(), milliseconds.value_or(record.milliseconds()),
+                               std::move(state), record.player_id);
 }
 
 void CommunityLevelService::_world_time_failed(const WorldTimeUpload &record,
@@ -276,9 +287,11 @@ engine::Task<void> CommunityLevelService::_flush_world_times(std::string worker_
 
         if (auto accepted = _acknowledged_world_times.find(record.acknowledged_key);
             accepted != _acknowledged_world_times.end() && accepted->second <= record.milliseconds()) {
+            const std::int64_t accepted_ms = accepted->second;
             if (_pending_matches(record)) _acknowledge_pending_world_time(record);
             engine::Json state = state_of("published", "complete", "Your world time is published.");
-            _set_world_time_sync_state(level_id, accepted->second, std::move(state), record.player_id);
+            state["status"] = 0;  // no request was needed
+            _world_time_record_state(record, std::move(state), accepted_ms);
             continue;
         }
 

@@ -9,6 +9,7 @@
 #include "engine/io/image.h"
 #include "engine/io/paths.h"
 #include "engine/render/texture.h"
+#include "game/level/velmora_level_package.h"
 
 namespace velmora::test {
 namespace {
@@ -1101,8 +1102,9 @@ TEST_F(CommunityOnlineTest, OnlyAJpegPngOrWebpCoverWithinTheBoundsIsKept) {
 class CommunityPublishTest : public CommunityOnlineTest {
 protected:
     // A tested draft with a cover, saved in the library.
-    engine::Json saved_draft(const std::string &title) {
-        engine::Json level = complete_level(title, "draft-1-" + std::string(20, 'a'));
+    engine::Json saved_draft(const std::string &title,
+                             const std::string &id = "draft-1-" + std::string(20, 'a')) {
+        engine::Json level = complete_level(title, id);
         level["test_passed"] = true;
         level["thumbnail_hash"] = VelmoraLevelDefinition::geometry_fingerprint(level);
         engine::Image cover(960, 540, 0x224488ff);
@@ -1112,6 +1114,27 @@ protected:
     }
     std::string cover_of(const engine::Json &level) {
         return service->thumbnail_path_for_level(level["level_id"]);
+    }
+    static std::string draft_id(int n) {
+        return "draft-1-" + std::string(18, 'c') + char('a' + n / 26) + char('a' + n % 26);
+    }
+    std::size_t requests_to(const std::string &method, const std::string &path) const {
+        std::size_t count = 0;
+        for (const auto &request : server->control().recorded())
+            count += request.method == method && request.path == path;
+        return count;
+    }
+    bool has_published_copy_of(const std::string &draft) const {
+        for (const auto &[id, entry] : service->_library)
+            if (entry.source_draft_id.value_or("") == draft) return true;
+        return false;
+    }
+    FaultRule once(const std::string &method, const std::string &path) {
+        FaultRule rule;
+        rule.method = method;
+        rule.path = path;
+        rule.times = 1;
+        return rule;
     }
 };
 
@@ -1210,6 +1233,336 @@ TEST_F(CommunityPublishTest, TheTitleCheckAsksTheServer) {
     ASSERT_TRUE(free_title.ok) << free_title.error;
     EXPECT_TRUE(free_title.value("available").get<bool>());
     EXPECT_EQ(free_title.value("title"), "Free Title");
+}
+
+TEST_F(CommunityPublishTest, ThePublishedCopyIsTheCourseAsTheServerPublishedIt) {
+    sign_in("p1", "Ann");
+    engine::Json draft = saved_draft("Served Course");
+    CommunityResult published = run(service->publish_level(draft, cover_of(draft), true));
+    ASSERT_TRUE(published.ok) << published.error;
+    const std::string server_id = published.value("level")["level_id"];
+    CommunityResult served = run(service->_request_json("GET", "/levels/" + server_id));
+    ASSERT_TRUE(served.ok) << served.error;
+    EXPECT_EQ(published.value("level"), served.data["level"]);
+    const LibraryEntry entry = LibraryEntry::from_json(published.value("entry"));
+    EXPECT_EQ(entry.course_fingerprint.value_or(""),
+              VelmoraLevelPackage::content_id(served.data["level"]));
+    EXPECT_EQ(entry.api_url.value_or(""), service->api_base_url());
+    EXPECT_TRUE(entry.published.value_or(false));
+    EXPECT_TRUE(entry.immutable.value_or(false));
+    EXPECT_EQ(entry.origin.value_or(""), "server");
+    EXPECT_EQ(entry.source, LibraryEntry::SOURCE_PUBLISHED);
+    EXPECT_EQ(entry.thumbnail_path, service->thumbnail_path_for_level(server_id));
+    EXPECT_TRUE(engine::file_exists(entry.thumbnail_path));
+}
+
+TEST_F(CommunityPublishTest, TheTitleCheckTrustsOnlyAnExactAnswerForTheSameAccount) {
+    const std::string changed = "Your account or privacy settings changed. Please try again.";
+    const std::string invalid = "The community server returned invalid data.";
+    struct Case {
+        const char *name;
+        std::string title;
+        std::optional<engine::Json> patch;  // written over the server's answer
+        bool switch_player;                 // another player signs in while the check runs
+        std::string error;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"two letters", "Ab", std::nullopt, false,
+         "Give your level a name with at least 3 characters before publishing.", false},
+        {"default name", "Untitled Course", std::nullopt, false,
+         "Replace the default name with your own level name before publishing.", false},
+        {"title trimmed", " Echo Title", engine::Json{{"title", "Echo Title"}}, false, invalid,
+         true},
+        {"title in other case", "Echo Title", engine::Json{{"title", "echo title"}}, false, invalid,
+         true},
+        {"available as text", "Echo Title", engine::Json{{"available", "yes"}}, false, invalid,
+         true},
+        {"display title too short", "Echo Title", engine::Json{{"display_title", "E"}}, false,
+         invalid, true},
+        {"player changed", "Echo Title", std::nullopt, true, changed, true},
+    };
+    for (const Case &c : cases) {
+        sign_in("p1", "Ann");
+        server->control().clear_faults();
+        server->control().clear_recorded();
+        FaultRule rule = once("POST", "/levels/title-availability");
+        rule.patch = c.patch;
+        rule.hang = c.switch_player;
+        if (c.patch || c.switch_player) server->control().add_fault(rule);
+        engine::Task<CommunityResult> task = service->check_publication_title(c.title);
+        if (c.switch_player) {
+            ASSERT_TRUE(run_until([&] { return server->held_count() == 1; })) << c.name;
+            sign_in("p2", "Bea");
+            server->release_held();
+        }
+        CommunityResult checked = run(std::move(task));
+        EXPECT_FALSE(checked.ok) << c.name;
+        EXPECT_EQ(checked.error, c.error) << c.name;
+        EXPECT_EQ(checked.value("available"), false) << c.name;
+        EXPECT_EQ(requests_to("POST", "/levels/title-availability") > 0, c.sent) << c.name;
+    }
+    sign_out();
+    CommunityResult signed_out = run(service->check_publication_title("Echo Title"));
+    EXPECT_EQ(signed_out.error,
+              "Connect Google Play Games to publish with your player name, using the same account "
+              "as world rankings. Your draft stays saved on this device.");
+}
+
+TEST_F(CommunityPublishTest, RefusalsBeforeAnyRecordLeaveAPlainDraftAndSendNothing) {
+    sign_in("p1", "Ann");
+    engine::Json draft = saved_draft("Plain Draft");
+    struct Case {
+        const char *name;
+        std::function<void(engine::Json &level, std::string &cover)> change;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"not tested", [](engine::Json &level, std::string &) { level["test_passed"] = false; },
+         "Complete a successful test run before publishing."},
+        {"no cover captured",
+         [](engine::Json &level, std::string &) { level["thumbnail_hash"] = ""; },
+         "Capture a level cover before publishing."},
+        {"cover file missing", [](engine::Json &, std::string &cover) { cover += ".gone"; },
+         "Capture a level cover before publishing."},
+        {"objects moved after the cover",
+         [](engine::Json &level, std::string &) {
+             level["objects"][1]["position"] = engine::Json::array({0, 0, -20});
+         },
+         "The level changed after its cover was captured. Capture a new cover before publishing."},
+    };
+    server->control().clear_recorded();
+    for (const Case &c : cases) {
+        engine::Json level = draft;
+        std::string cover = cover_of(draft);
+        c.change(level, cover);
+        CommunityResult refused = run(service->publish_level(level, cover, true));
+        EXPECT_EQ(refused.error, c.error) << c.name;
+        EXPECT_FALSE(refused.pending) << c.name;
+        EXPECT_TRUE(service->_publications.empty()) << c.name;
+        EXPECT_FALSE(
+            engine::file_exists(std::string(Service::ROOT_DIR) + "/" + Service::PUBLICATIONS_PATH))
+            << c.name;
+    }
+    EXPECT_TRUE(server->control().recorded().empty());
+}
+
+TEST_F(CommunityPublishTest, ARepliedIdOrCourseThatCannotBeTrustedKeepsTheDraftPending) {
+    const std::string unconfirmed =
+        "The server response could not be confirmed. Check Publication to retry safely.";
+    const std::string unverified =
+        "The published course could not be verified. Check Publication to retry safely.";
+    engine::Json untested = complete_level("Reply Course");
+    untested["test_passed"] = false;
+    engine::Json broken = complete_level("Reply Course");
+    broken["objects"] = engine::Json::array();
+    struct Case {
+        const char *name;
+        engine::Json patch;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"id with a slash", {{"id", "0123456789abcdef/123456789abcdef"}}, unconfirmed},
+        {"id with a dot", {{"id", "0123456789abcdef.123456789abcdef"}}, unconfirmed},
+        {"empty id", {{"id", ""}}, unconfirmed},
+        {"id of 121 characters", {{"id", std::string(121, 'a')}}, unconfirmed},
+        {"course not marked tested", {{"level", untested}}, unverified},
+        {"course not valid", {{"level", broken}}, unverified},
+        {"course not an object", {{"level", "course"}}, unverified},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        ++n;
+        sign_in("p" + std::to_string(n), "Ann");
+        const std::string id = draft_id(n);
+        engine::Json draft = saved_draft("Reply Case " + std::string(1, char('A' + n)), id);
+        FaultRule rule = once("POST", "/levels");
+        rule.patch = c.patch;
+        server->control().add_fault(rule);
+        CommunityResult published = run(service->publish_level(draft, cover_of(draft), true));
+        EXPECT_FALSE(published.ok) << c.name;
+        EXPECT_TRUE(published.pending) << c.name;
+        EXPECT_EQ(published.error, c.error) << c.name;
+        EXPECT_TRUE(service->is_publication_pending(id)) << c.name;
+        EXPECT_FALSE(has_published_copy_of(id)) << c.name;
+        // Nothing about the reply was kept: the next confirmation asks the server again.
+        EXPECT_FALSE(service->_publications[id].contains("response")) << c.name;
+    }
+}
+
+TEST_F(CommunityPublishTest, ARejectedPublicationFreesTheDraftAgain) {
+    sign_in("p1", "Ann");
+    seed("Taken Name");
+    engine::Json draft = saved_draft("Taken Name");
+    const std::string id = draft["level_id"];
+    int changes = 0;
+    service->library_changed.connect([&] { ++changes; });
+    CommunityResult refused = run(service->publish_level(draft, cover_of(draft), true));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "This level name is already taken. Choose another name.");
+    EXPECT_EQ(refused.error_code, "title_unavailable");
+    EXPECT_FALSE(refused.pending);
+    EXPECT_FALSE(service->is_publication_pending(id));
+    EXPECT_FALSE(service->_publications.contains(id));
+    EXPECT_EQ(changes, 2);  // pending, then refused
+    restart();
+    EXPECT_FALSE(service->is_publication_pending(id));
+    EXPECT_TRUE(service->save_draft(draft).ok);
+}
+
+TEST_F(CommunityPublishTest, AConfirmationThatCannotBeSentSaysWhyAndKeepsTheRecord) {
+    sign_in("p1", "Ann");
+    engine::Json draft = saved_draft("Waiting Publication");
+    const std::string id = draft["level_id"];
+    FaultRule down = once("POST", "/levels");
+    down.status = 503;
+    server->control().add_fault(down);
+    ASSERT_TRUE(run(service->publish_level(draft, cover_of(draft), true)).pending);
+    const engine::Json record = service->_publications[id];
+
+    struct Case {
+        const char *name;
+        std::function<void(engine::Json &record)> change;
+        std::string error;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"no record", [](engine::Json &record) { record = nullptr; },
+         "There is no pending publication to check.", false},
+        {"published record", [](engine::Json &record) { record["state"] = "published"; },
+         "There is no pending publication to check.", false},
+        {"another service",
+         [](engine::Json &record) { record["api_url"] = "https://elsewhere.example"; },
+         "Reconnect to the original community service to confirm publication.", true},
+        {"no verified account",
+         [](engine::Json &record) { record["creator_identity"]["provider"] = "local"; },
+         "This older publication has no verified player account. It remains safely locked until "
+         "its original server receipt can be recovered.",
+         true},
+        {"no player id", [](engine::Json &record) { record["creator_identity"]["player_id"] = ""; },
+         "This older publication has no verified player account. It remains safely locked until "
+         "its original server receipt can be recovered.",
+         true},
+    };
+    for (const Case &c : cases) {
+        engine::Json changed = record;
+        c.change(changed);
+        service->_publications = engine::Json::object();
+        if (!changed.is_null()) service->_publications[id] = changed;
+        server->control().clear_recorded();
+        CommunityResult checked = run(service->retry_pending_publication(id));
+        EXPECT_FALSE(checked.ok) << c.name;
+        EXPECT_EQ(checked.error, c.error) << c.name;
+        EXPECT_EQ(checked.pending, c.pending) << c.name;
+        EXPECT_TRUE(server->control().recorded().empty()) << c.name;
+    }
+
+    service->_publications[id] = record;
+    sign_out();
+    CommunityResult signed_out = run(service->retry_pending_publication(id));
+    EXPECT_TRUE(signed_out.pending);
+    EXPECT_EQ(signed_out.error,
+              "Connect Google Play Games to publish with your player name, using the same account "
+              "as world rankings. Your draft stays saved on this device.");
+
+    // A second confirmation while the first one waits for the server is turned away.
+    sign_in("p1", "Ann");
+    FaultRule hold = once("POST", "/levels");
+    hold.hang = true;
+    server->control().add_fault(hold);
+    engine::Task<CommunityResult> first = service->retry_pending_publication(id);
+    ASSERT_TRUE(run_until([&] { return server->held_count() == 1; }));
+    CommunityResult second = run(service->retry_pending_publication(id));
+    EXPECT_TRUE(second.pending);
+    EXPECT_EQ(second.error, "Publication is already being checked.");
+    server->release_held();
+    CommunityResult confirmed = run(std::move(first));
+    EXPECT_TRUE(confirmed.ok) << confirmed.error;
+    EXPECT_TRUE(service->is_level_published(id));
+}
+
+TEST_F(CommunityPublishTest, AReceiptKeptOnlyInMemoryIsStoredBeforeThePublishedCopy) {
+    sign_in("p1", "Ann");
+    engine::Json draft = saved_draft("Memory Receipt");
+    const std::string id = draft["level_id"];
+    const std::string receipt_failed =
+        "The upload was accepted, but its receipt could not be saved. Check Publication to "
+        "finish safely.";
+    // The pending record is written, the upload is accepted, the receipt write fails.
+    engine::IoFaults::fail_nth(engine::IoFaults::Operation::Rename, 2);
+    CommunityResult first = run(service->publish_level(draft, cover_of(draft), true));
+    EXPECT_EQ(first.error, receipt_failed);
+    EXPECT_TRUE(first.pending);
+
+    // Still no room: the receipt is not on disk yet, so no copy may be committed either.
+    server->control().clear_recorded();
+    engine::IoFaults::fail_nth(engine::IoFaults::Operation::Rename, 1);
+    CommunityResult second = run(service->retry_pending_publication(id));
+    EXPECT_EQ(second.error, receipt_failed);
+    EXPECT_TRUE(second.pending);
+    EXPECT_FALSE(has_published_copy_of(id));
+
+    engine::IoFaults::reset();
+    CommunityResult third = run(service->retry_pending_publication(id));
+    ASSERT_TRUE(third.ok) << third.error;
+    EXPECT_EQ(requests_to("POST", "/levels"), 0u);  // finished from the receipt in memory
+    EXPECT_TRUE(has_published_copy_of(id));
+    restart();
+    EXPECT_TRUE(service->is_level_published(id));
+}
+
+// Stops the game at every write of a publication in turn: whatever stands on disk, the next
+// confirmation after a restart finishes it, and the server holds one publication.
+TEST_F(CommunityPublishTest, EveryStopOfAPublicationIsFinishedByTheNextConfirmation) {
+    const std::vector<std::string> expected = {
+        "Publication could not be saved safely. Nothing was uploaded.",
+        "The upload was accepted, but its receipt could not be saved. Check Publication to finish "
+        "safely.",
+        "Published online. Free some storage, then Check Publication to finish saving the receipt.",
+        "Published online. Check Publication to finish saving the receipt.",
+    };
+    std::vector<std::string> seen;
+    for (int nth = 1;; ++nth) {
+        ASSERT_LT(nth, 40) << "the publication never got past its writes";
+        const std::string player = "p" + std::to_string(nth);
+        sign_in(player, "Ann");
+        const std::string id = draft_id(nth);
+        const std::string title = "Stop Point " + std::string(1, char('A' + nth / 26)) +
+                                  std::string(1, char('A' + nth % 26));
+        engine::Json draft = saved_draft(title, id);
+        engine::IoFaults::fail_nth(engine::IoFaults::Operation::Rename, nth);
+        CommunityResult published = run(service->publish_level(draft, cover_of(draft), true));
+        engine::IoFaults::reset();
+        if (published.ok) {
+            EXPECT_TRUE(service->is_level_published(id));
+            break;  // every write of the road has been stopped once
+        }
+        if (seen.empty() || seen.back() != published.error) seen.push_back(published.error);
+
+        restart();
+        const engine::Json record = service->_publications.value(id, engine::Json());
+        if (record.is_null()) {
+            EXPECT_FALSE(published.pending) << nth;
+            EXPECT_FALSE(service->is_publication_pending(id)) << nth;
+            EXPECT_EQ(run(service->browse_levels(title)).value("levels").size(), 0u) << nth;
+            continue;
+        }
+        EXPECT_TRUE(published.pending) << nth;
+        EXPECT_TRUE(service->is_publication_pending(id)) << nth;
+        const bool has_receipt = record.contains("response");
+        server->control().clear_recorded();
+        if (has_receipt) sign_out();  // a receipt finishes without any account and offline
+        CommunityResult confirmed = run(service->retry_pending_publication(id));
+        ASSERT_TRUE(confirmed.ok) << nth << ": " << confirmed.error;
+        if (has_receipt) {
+            EXPECT_TRUE(server->control().recorded().empty()) << nth;
+        }
+        EXPECT_TRUE(service->is_level_published(id)) << nth;
+        EXPECT_FALSE(service->is_publication_pending(id)) << nth;
+        EXPECT_TRUE(has_published_copy_of(id)) << nth;
+        EXPECT_EQ(run(service->browse_levels(title)).value("levels").size(), 1u) << nth;
+    }
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
+#include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +176,235 @@ TEST(WorldTimeCodes, OnlyPublicCodesAreShownWithTheirExplanation) {
         }
     }
     EXPECT_EQ(CommunityLevelService::_world_time_auth_explanation("", "fallback"), "fallback");
+}
+
+TEST_F(WorldTimesTest, OnlyALevelThatCannotHaveTimesIsNotWorthAnotherTry) {
+    const std::string id = seed("Flagged Path");
+    struct Case {
+        const char *name;
+        std::string level_id;
+        std::optional<int> status;
+        std::optional<std::string> raw_body;
+        bool online;
+        bool retryable;
+    };
+    const Case cases[] = {
+        {"not a public id", "draft-1", std::nullopt, std::nullopt, true, false},
+        {"gone", id, 404, std::nullopt, true, false},
+        {"removed", id, 410, std::nullopt, true, false},
+        {"server error", id, 503, std::nullopt, true, true},
+        {"not an object", id, std::nullopt, "[]", true, true},
+        {"other level", id, std::nullopt,
+         R"({"level_id":"0123456789abcdef0123456789abcdef","course_revision":")" +
+             std::string(64, 'a') + R"(","rows":[]})",
+         true, true},
+        {"privacy closed", id, std::nullopt, std::nullopt, false, true},
+    };
+    for (const Case &c : cases) {
+        server->control().clear_faults();
+        if (c.status || c.raw_body) {
+            FaultRule rule;
+            rule.method = "GET";
+            rule.path = "/levels/" + id + "/times";
+            rule.status = c.status;
+            rule.raw_body = c.raw_body;
+            server->control().add_fault(rule);
+        }
+        set_online(c.online);
+        CommunityResult top = run(service->get_top_times(c.level_id));
+        set_online(true);
+        EXPECT_FALSE(top.ok) << c.name;
+        EXPECT_TRUE(top.value("rows").empty()) << c.name;
+        EXPECT_EQ(top.retryable, c.retryable) << c.name;
+        // Read as a record, a missing flag counts as worth another try.
+        EXPECT_EQ(top.to_json().value("retryable", true), c.retryable) << c.name;
+    }
+}
+
+TEST_F(WorldTimesTest, ATimeNoBetterThanOneAcceptedInThisRunIsSettledWithoutUploading) {
+    sign_in("p1", "Ann");
+    FaultRule down;
+    down.method = "POST";
+    down.path = "/levels/*";
+    down.times = 1;
+    down.status = 503;
+    server->control().add_fault(down);
+    const std::string id = download_and_finish("Settled Path", 0, 3.0);
+    ASSERT_TRUE(settles(id));
+    ASSERT_EQ(service->_pending_world_times.size(), 1u);
+    const engine::Json entry = service->_pending_world_times.begin().value();
+    // As if a better time of the same course version had been accepted meanwhile.
+    service->_acknowledged_world_times[service->api_base_url() + "|" + id + "|p1|" +
+                                       entry["fingerprint"].get<std::string>() + "|" +
+                                       entry["course_revision"].get<std::string>()] = 2000;
+    int finished = 0;
+    service->world_time_submission_finished.connect(
+        [&](const std::string &, const CommunityResult &) { ++finished; });
+    server->control().clear_recorded();
+    service->sync_pending_times();
+    ASSERT_TRUE(run_until([&] { return service->_pending_world_times.empty(); }));
+    const engine::Json state = service->get_world_time_sync_state(id);
+    EXPECT_EQ(state.value("state", ""), "published");
+    EXPECT_EQ(state.value("stage", ""), "complete");
+    EXPECT_EQ(state.value("milliseconds", 0), 2000);
+    EXPECT_EQ(state.value("status", -1), 0);
+    EXPECT_EQ(finished, 0);
+    for (const auto &request : server->control().recorded())
+        EXPECT_NE(request.path, "/levels/" + id + "/times") << request.method;
+}
+
+TEST_F(WorldTimesTest, TheJournalKeepsOnlyWellFormedEntriesAcrossARestart) {
+    const std::string key(64, 'a');
+    const engine::Json good = {{"level_id", std::string(32, 'b')},
+                               {"milliseconds", 1500},
+                               {"course_revision", std::string(64, 'c')},
+                               {"fingerprint", "import-" + std::string(64, 'd')},
+                               {"api_url", server->base_url()},
+                               {"owner", std::string(64, 'e')}};
+    struct Case {
+        const char *name;
+        std::string key;
+        const char *field;  // nullptr: the entry as it is
+        engine::Json value;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"well formed", key, nullptr, nullptr, true},
+        {"no revision yet", key, "course_revision", "", true},
+        {"a whole real time", key, "milliseconds", 1500.0, true},
+        {"a full day", key, "milliseconds", 86400000, true},
+        {"short key", std::string(63, 'a'), nullptr, nullptr, false},
+        {"upper-case key", std::string(64, 'A'), nullptr, nullptr, false},
+        {"fingerprint without its prefix", key, "fingerprint", std::string(64, 'd'), false},
+        {"address the rule refuses", key, "api_url", "ftp://127.0.0.1/", false},
+        {"zero time", key, "milliseconds", 0, false},
+        {"more than a day", key, "milliseconds", 86400001, false},
+        {"fractional time", key, "milliseconds", 1500.5, false},
+        {"time as text", key, "milliseconds", "1500", false},
+        {"upper-case level id", key, "level_id", std::string(32, 'B'), false},
+        {"short owner", key, "owner", std::string(63, 'e'), false},
+        {"revision of the wrong length", key, "course_revision", "abc", false},
+    };
+    for (const Case &c : cases) {
+        engine::Json entry = good;
+        if (c.field) entry[c.field] = c.value;
+        entry["note"] = "dropped";
+        engine::Json journal = {{c.key, entry}, {std::string(64, 'f'), "not an object"}};
+        write(Service::PENDING_WORLD_TIMES_PATH, engine::canonical_json(journal));
+        restart();
+        const engine::Json &kept = service->_pending_world_times;
+        ASSERT_EQ(kept.size(), c.kept ? 1u : 0u) << c.name;
+        if (!c.kept) continue;
+        engine::Json expected = good;
+        if (c.field) expected[c.field] = c.value;
+        expected["milliseconds"] = std::llround(expected["milliseconds"].get<double>());
+        EXPECT_EQ(kept[c.key], expected) << c.name;
+        EXPECT_TRUE(kept[c.key]["milliseconds"].is_number_integer()) << c.name;
+    }
+}
+
+TEST_F(WorldTimesTest, AFinishedRunIsQueuedOnlyWhenEligibleAndBetter) {
+    sign_in("p1", "Ann");
+    const std::string id = seed("Queued Path");
+    ASSERT_TRUE(run(service->download_level({{"id", id}})).ok);
+    const engine::Json level = service->_load_cached_level(id);
+    const auto journal_ms = [&]() -> std::int64_t {
+        if (service->_pending_world_times.empty()) return 0;
+        return service->_pending_world_times.begin().value()["milliseconds"].get<std::int64_t>();
+    };
+    struct Case {
+        const char *name;
+        double elapsed;
+        const char *state;
+        const char *stage;
+        std::int64_t journal;  // the time waiting afterwards, 0 for none
+    };
+    const Case cases[] = {
+        {"not finite", std::numeric_limits<double>::quiet_NaN(), "local_only", "eligibility", 0},
+        {"no time", 0.0, "local_only", "eligibility", 0},
+        {"just over a day", 86400.001, "local_only", "eligibility", 0},
+        {"a full day", 86400.0, "pending", "queued", 86400000},
+        {"better", 50.0, "pending", "queued", 50000},
+        {"slower waits behind the better one", 52.0, "pending", "queued", 50000},
+        {"better again", 48.0, "pending", "queued", 48000},
+    };
+    // All in one frame: no upload starts in between.
+    for (const Case &c : cases) {
+        service->_queue_completed_world_time(level, c.elapsed);
+        const engine::Json state = service->get_world_time_sync_state(id);
+        EXPECT_EQ(state.value("state", ""), c.state) << c.name;
+        EXPECT_EQ(state.value("stage", ""), c.stage) << c.name;
+        EXPECT_EQ(journal_ms(), c.journal) << c.name;
+    }
+}
+
+TEST_F(WorldTimesTest, ATimeWithoutARevisionWaitsForTheCourseLookup) {
+    struct Case {
+        const char *name;
+        bool other_course;  // the server's copy is not the course that was played
+        const char *state;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"same course", false, "published", ""},
+        {"other course", true, "unavailable",
+         "The world time could not be matched to this published course."},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        sign_in("p" + std::to_string(++n), "Ann");
+        server->control().clear_faults();
+        const std::string id = seed(std::string("Lookup Path ") + char('A' + n));
+        ASSERT_TRUE(run(service->download_level({{"id", id}})).ok);
+        service->_library[id].course_revision.reset();
+        if (c.other_course) {
+            engine::Json other = complete_level("Other Course");
+            other["test_passed"] = true;
+            FaultRule rule;
+            rule.method = "GET";
+            rule.path = "/levels/" + id;
+            rule.patch = engine::Json{{"level", other}};
+            server->control().add_fault(rule);
+        }
+        server->control().clear_recorded();
+        service->_queue_completed_world_time(service->_load_cached_level(id), 2.0);
+        ASSERT_EQ(service->_pending_world_times.begin().value()["course_revision"], "") << c.name;
+        ASSERT_TRUE(settles(id)) << c.name;
+        const engine::Json state = service->get_world_time_sync_state(id);
+        EXPECT_EQ(state.value("state", ""), c.state) << c.name;
+        EXPECT_EQ(state.value("error", ""), c.error) << c.name;
+        EXPECT_TRUE(service->_pending_world_times.empty()) << c.name;
+        // The lookup comes first; a course that does not match is never submitted to.
+        std::vector<std::string> paths;
+        for (const auto &request : server->control().recorded())
+            if (request.path.rfind("/levels/" + id, 0) == 0)
+                paths.push_back(request.method + " " + request.path);
+        ASSERT_FALSE(paths.empty()) << c.name;
+        EXPECT_EQ(paths.front(), "GET /levels/" + id) << c.name;
+        EXPECT_EQ(paths.back() == "POST /levels/" + id + "/times", !c.other_course) << c.name;
+    }
+}
+
+TEST_F(WorldTimesTest, ANotFoundAtSignInIsNoCourseGone) {
+    sign_in("p1", "Ann");
+    FaultRule sign_in_gone;
+    sign_in_gone.method = "POST";
+    sign_in_gone.path = "/auth/*";
+    sign_in_gone.status = 404;
+    server->control().add_fault(sign_in_gone);
+    std::vector<CommunityResult> finished;
+    service->world_time_submission_finished.connect(
+        [&](const std::string &, const CommunityResult &result) { finished.push_back(result); });
+    const std::string id = download_and_finish("Sign In Path", 0, 2.0);
+    ASSERT_TRUE(run_until([&] { return !finished.empty(); }));
+    EXPECT_EQ(finished[0].status.value_or(0), 404);
+    EXPECT_EQ(finished[0].stage, "authentication");
+    EXPECT_EQ(service->_pending_world_times.size(), 1u);  // kept for a later try
+    // Read back while the sign-in back-off runs.
+    const engine::Json state = service->get_world_time_sync_state(id);
+    EXPECT_EQ(state.value("state", ""), "waiting");
+    EXPECT_EQ(state.value("stage", ""), "authentication");
+    EXPECT_TRUE(state.value("retryable", false));
 }
 
 }  // namespace
