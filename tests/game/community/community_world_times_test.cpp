@@ -25,6 +25,15 @@ protected:
                    state == "retrying";
         });
     }
+    // The next time upload meets a server that is down.
+    void fail_next_upload() {
+        FaultRule down;
+        down.method = "POST";
+        down.path = "/levels/*";
+        down.times = 1;
+        down.status = 503;
+        server->control().add_fault(down);
+    }
     // A Top 10 reply of exactly this text for the level.
     void answer_top_times(const std::string &id, const std::string &rows) {
         server->control().clear_faults();
@@ -58,12 +67,7 @@ TEST_F(WorldTimesTest, AFinishedRunIsUploadedAndShowsInTheTopTen) {
 
 TEST_F(WorldTimesTest, AFailedUploadRetriesOnTheTimer) {
     sign_in("p1", "Ann");
-    FaultRule down;
-    down.method = "POST";
-    down.path = "/levels/*";
-    down.times = 1;
-    down.status = 503;
-    server->control().add_fault(down);
+    fail_next_upload();
     const std::string id = download_and_finish("Retry Path", 0, 2.0);
     ASSERT_TRUE(settles(id));
     EXPECT_EQ(state_of(id), "retrying");
@@ -223,12 +227,7 @@ TEST_F(WorldTimesTest, OnlyALevelThatCannotHaveTimesIsNotWorthAnotherTry) {
 
 TEST_F(WorldTimesTest, ATimeNoBetterThanOneAcceptedInThisRunIsSettledWithoutUploading) {
     sign_in("p1", "Ann");
-    FaultRule down;
-    down.method = "POST";
-    down.path = "/levels/*";
-    down.times = 1;
-    down.status = 503;
-    server->control().add_fault(down);
+    fail_next_upload();
     const std::string id = download_and_finish("Settled Path", 0, 3.0);
     ASSERT_TRUE(settles(id));
     ASSERT_EQ(service->_pending_world_times.size(), 1u);
