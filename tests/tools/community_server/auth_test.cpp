@@ -143,6 +143,45 @@ TEST_F(ServerTest, DeviceProfileOnlyWhenTheTestAsksForIt) {
     EXPECT_EQ(post("/levels/title-availability", {{"title", "Sky Road"}}, token).status, 200);
 }
 
+TEST_F(ServerTest, NamedPlayerSessionsCountOnlyInTheTestConfiguration) {
+    const std::string path =
+        ::testing::TempDir() + "named_sessions_" + std::to_string(getpid()) + ".db";
+    std::remove(path.c_str());
+    ServerConfig config = test_config(SignInMode::DeviceProfile);
+    config.database_path = path;
+    start(config);
+    Reply named = post("/auth/play-games-profile", {{"player_id", "p-3"}, {"display_name", "P"}});
+    ASSERT_EQ(named.status, 200);
+    const std::string named_token = named.json()["token"];
+    const std::string verified_token = sign_in("g-3");
+    ASSERT_FALSE(verified_token.empty());
+    const std::int64_t clock = server().control().now();
+    // The same database under another configuration: only the verified session still counts.
+    struct Case {
+        ServerMode mode;
+        const std::string &token;
+        int status;
+    };
+    for (const auto &[mode, token, status] :
+         std::initializer_list<Case>{{ServerMode::Test, named_token, 200},
+                                     {ServerMode::Local, named_token, 401},
+                                     {ServerMode::Local, verified_token, 200},
+                                     {ServerMode::Test, named_token, 200}}) {
+        config = test_config(SignInMode::Verified);
+        config.mode = mode;
+        config.database_path = path;
+        start(config);
+        server().control().set_clock(clock);
+        Reply reply = post("/levels/title-availability", {{"title", "Sky Road"}}, token);
+        EXPECT_EQ(reply.status, status) << community_server::server_mode_name(mode);
+        if (status == 401) {
+            EXPECT_EQ(reply.json()["error_code"], "session_invalid");
+        }
+    }
+    server().stop();
+    for (const char *suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+}
+
 TEST(ServerConfiguration, UnsafeConfigurationsRefuseToStart) {
     struct Case {
         const char *name;

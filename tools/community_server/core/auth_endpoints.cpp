@@ -118,14 +118,17 @@ std::optional<Caller> AuthEndpoints::optional_session(const HttpRequest &request
     if (!authorization.starts_with(bearer)) return std::nullopt;
     const std::string token_hash =
         engine::sha256_hex(std::string_view(authorization).substr(bearer.size()));
+    // A database can outlive the configuration that filled it: a session that merely named its
+    // player counts only while the server runs as the test configuration.
+    const bool named_sessions_allowed = _context.config.mode == ServerMode::Test;
     std::optional<Caller> caller;
     _context.store.transaction([&](Database &db) {
         Statement row = db.query(
-            "SELECT s.player_key, s.display_name, s.verified, p.creator_id FROM sessions s "
-            "JOIN players p ON p.player_key = s.player_key WHERE s.token_hash = ? AND "
+            "SELECT s.player_key, s.display_name, s.verified, p.creator_id, s.mode FROM sessions "
+            "s JOIN players p ON p.player_key = s.player_key WHERE s.token_hash = ? AND "
             "s.expires_at > ?",
             token_hash, _context.now());
-        if (row.step())
+        if (row.step() && (named_sessions_allowed || row.text(4) != "device_profile"))
             caller = Caller{row.text(0), row.text(1), row.integer(2) != 0, false, row.text(3)};
         return true;
     });

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/core/log.h"
 #include "engine/io/sha256.h"
 
 namespace community_server {
@@ -128,6 +129,10 @@ std::optional<SignInMode> TestControl::sign_in_override() const {
 }
 
 void TestControl::set_sign_in_override(std::optional<SignInMode> mode) {
+    // Said as loudly as at start-up: from now on any named player gets a session.
+    if (mode == SignInMode::DeviceProfile)
+        engine::log_warning(
+            "Device-profile sign-in is on: any named player gets a session (tests only).");
     std::lock_guard lock(_mutex);
     _sign_in = mode;
 }
