@@ -74,45 +74,7 @@ engine::Json cleaned_object(const engine::Json &object, const std::string &asset
     return out;
 }
 
-// Copies `value` while it stays within `depth_left` levels and `budget` bytes of content;
-// nullopt as soon as either runs out. The depth bound also keeps the recursion itself shallow.
-std::optional<engine::Json> bounded_copy(const engine::Json &value, int depth_left,
-                                         std::size_t &budget) {
-    constexpr std::size_t NODE_COST = 8;
-    if (budget < NODE_COST) return std::nullopt;
-    budget -= NODE_COST;
-    if (value.is_string()) {
-        const std::size_t size = value.get_ref<const std::string &>().size();
-        if (size > budget) return std::nullopt;
-        budget -= size;
-        return value;
-    }
-    if (!value.is_structured()) return value;
-    if (depth_left <= 0) return std::nullopt;
-    engine::Json copy = value.is_object() ? engine::Json::object() : engine::Json::array();
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        if (value.is_object()) {
-            if (it.key().size() > budget) return std::nullopt;
-            budget -= it.key().size();
-        }
-        std::optional<engine::Json> element = bounded_copy(*it, depth_left - 1, budget);
-        if (!element) return std::nullopt;
-        if (value.is_object())
-            copy[it.key()] = std::move(*element);
-        else
-            copy.push_back(std::move(*element));
-    }
-    return copy;
-}
-
 }  // namespace
-
-engine::Json LevelStorage::bounded_rights(const engine::Json *rights) {
-    if (!rights || !rights->is_object()) return engine::Json::object();
-    std::size_t budget = MAX_RIGHTS_BYTES;
-    std::optional<engine::Json> copy = bounded_copy(*rights, MAX_RIGHTS_DEPTH, budget);
-    return copy ? std::move(*copy) : engine::Json::object();
-}
 
 engine::Json LevelStorage::sanitize(const engine::Json &level) {
     engine::Json out = Definition::create_empty();
@@ -123,13 +85,15 @@ engine::Json LevelStorage::sanitize(const engine::Json &level) {
     out["creator"] = bounded_text(Reader::member(level, "creator"), Definition::DEFAULT_CREATOR,
                                   Definition::MAX_CREATOR_LENGTH, /*trim=*/true);
     if (const engine::Json *created = Reader::member(level, "created_at"))
-        out["created_at"] = bounded_text(created, "", MAX_DATE_LENGTH, /*trim=*/false);
+        out["created_at"] = Reader::text_form(created);
     out["lives"] = cleaned_lives(Reader::member(level, "lives"));
     out["music"] = cleaned_music(Reader::member(level, "music"));
     out["test_passed"] = Reader::truthy(Reader::member(level, "test_passed"));
     out["thumbnail_hash"] = bounded_text(Reader::member(level, "thumbnail_hash"), "",
                                          Definition::MAX_THUMBNAIL_HASH_LENGTH, /*trim=*/true);
-    out["rights"] = bounded_rights(Reader::member(level, "rights"));
+    // Copied whole: the reader's nesting limit already bounds what a stranger's file can hold.
+    const engine::Json *rights = Reader::member(level, "rights");
+    out["rights"] = rights && rights->is_object() ? *rights : engine::Json::object();
 
     engine::Json objects = engine::Json::array();
     const engine::Json *input = Reader::member(level, "objects");

@@ -15,13 +15,6 @@ namespace velmora {
 
 class LevelStorage final {
 public:
-    // `rights` is free-form and copied from strangers' files; beyond these bounds it is dropped
-    // (stored as an empty object) rather than carried into the library and every copy.
-    static constexpr int MAX_RIGHTS_DEPTH = 16;
-    static constexpr std::size_t MAX_RIGHTS_BYTES = 64 * 1024;
-    // A date is 19 characters; a longer `created_at` is kept only up to this length.
-    static constexpr std::size_t MAX_DATE_LENGTH = 64;
-
     // Level files are written from bounded records; anything far beyond their size is not read.
     static constexpr std::int64_t MAX_FILE_BYTES = 256LL * 1024 * 1024;
 
@@ -31,9 +24,6 @@ public:
     static engine::Error save_file(const std::string &path, const engine::Json &level);
     static engine::Json load_file(const std::string &path);
     static std::string geometry_fingerprint(const engine::Json &level);
-
-    // `rights` as stored: a copy of an object within the bounds above, else an empty object.
-    static engine::Json bounded_rights(const engine::Json *rights);
 };
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #include "game/level/velmora_level_package.h"
 
+#include <optional>
+
 #include "engine/io/base64.h"
 #include "engine/io/image.h"
 #include "engine/io/safe_format.h"
@@ -101,9 +103,10 @@ LevelPackageResult VelmoraLevelPackage::decode(std::string_view text) {
     const bool is_envelope = root.contains("format");
     const engine::Json *level = &root;
     if (is_envelope) {
-        const engine::Json *version = Reader::member(root, "version");
-        if (Reader::text_form(Reader::member(root, "format")) != FORMAT ||
-            !Reader::is_number(version) || Reader::whole_number(version) != VERSION)
+        // Only the version itself: a fractional number is another version, not a rounded one.
+        const std::optional<double> version = Reader::number(Reader::member(root, "version"));
+        if (Reader::text_form(Reader::member(root, "format")) != FORMAT || !version ||
+            *version != static_cast<double>(VERSION))
             return failure(engine::tr("This shared level format or version is not supported."));
         level = Reader::member(root, "level");
         if (!level || !level->is_object())

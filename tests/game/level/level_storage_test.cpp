@@ -73,7 +73,8 @@ TEST_F(LevelStorageTest, CleaningForcesEveryCourseWideMemberIntoItsForm) {
         {"thumbnail_hash", " " + std::string(70, 'a'), std::string(64, 'a')},
         {"created_at", "2020-01-02T03:04:05", "2020-01-02T03:04:05"},
         {"created_at", "  not a date  ", "  not a date  "},
-        {"created_at", std::string(1000, 'd'), std::string(64, 'd')},
+        {"created_at", std::string(1000, 'd'), std::string(1000, 'd')},
+        {"created_at", 20200102, "20200102"},
         {"schema", "something-else", "velmora-community-level"},
         {"schema_version", 99, 1},
     };
@@ -169,36 +170,34 @@ TEST_F(LevelStorageTest, IdsCutToTheirStoredLengthCanCollideAndAreReportedAgain)
               std::vector<std::string>{"Object 4 has an invalid identifier."});
 }
 
-// Free-form members from a stranger's file are bounded before they are kept.
-TEST_F(LevelStorageTest, RightsBeyondTheirBoundsAreStoredEmpty) {
+// The publication record is free-form: whatever object a file holds is kept as it is, up to the
+// deepest nesting a reader accepts, and the stored text reads back.
+TEST_F(LevelStorageTest, RightsAreCopiedWhole) {
     auto nested = [](int depth) {
         Json value = Json::object();
         for (int i = 0; i < depth; ++i) value = Json({{"n", std::move(value)}});
         return value;
     };
+    Json wide = Json::object();
+    for (int i = 0; i < 5000; ++i) wide["k" + std::to_string(i)] = std::string(20, 'v');
     struct Case {
         const char *what;
         Json rights;
-        bool kept;
     };
-    Json wide = Json::object();
-    for (int i = 0; i < 5000; ++i) wide["k" + std::to_string(i)] = std::string(20, 'v');
     const std::vector<Case> cases = {
         {"the publication record",
-         Json({{"terms_version", 3}, {"accepted", true}, {"accepted_at", "2026-12-31T01:00:00"}}),
-         true},
-        {"nested to the depth limit", nested(LevelStorage::MAX_RIGHTS_DEPTH - 1), true},
-        {"nested past the depth limit", nested(LevelStorage::MAX_RIGHTS_DEPTH + 1), false},
-        {"one long text", Json({{"text", std::string(70000, 'x')}}), false},
-        {"many members", wide, false},
+         Json({{"terms_version", 3}, {"accepted", true}, {"accepted_at", "2026-12-31T01:00:00"}})},
+        {"nested seventeen deep", nested(17)},
+        // The level itself and the innermost object are two more levels of nesting.
+        {"nested to the reader's limit", nested(engine::JSON_DEFAULT_MAX_DEPTH - 2)},
+        {"one long text", Json({{"text", std::string(70000, 'x')}})},
+        {"many members", wide},
     };
     for (const Case &c : cases) {
         Json level = test::complete_level();
         level["rights"] = c.rights;
-        Json cleaned = Definition::sanitize_for_storage(level);
-        EXPECT_EQ(cleaned["rights"], c.kept ? c.rights : Json::object()) << c.what;
-        // The stored text reads back: nothing in it is deeper than a reader allows.
-        EXPECT_FALSE(Definition::decode(Definition::encode(level)).empty()) << c.what;
+        EXPECT_EQ(Definition::sanitize_for_storage(level)["rights"], c.rights) << c.what;
+        EXPECT_EQ(Definition::decode(Definition::encode(level))["rights"], c.rights) << c.what;
     }
 }
 

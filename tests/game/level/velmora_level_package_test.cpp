@@ -40,6 +40,12 @@ TEST_F(VelmoraLevelPackageTest, AnEncodedShareFileDecodesToTheSameCourseAndCover
     EXPECT_EQ(unpacked.content_id, Package::content_id(level));
     EXPECT_EQ(unpacked.level["title"], "Sky Steps");
     EXPECT_TRUE(Definition::validate(unpacked.level).valid);
+    // The version read back as a real is still version 1.
+    std::string real_version = packed.text;
+    const std::size_t at = real_version.find("\"version\": 1");
+    ASSERT_NE(at, std::string::npos);
+    real_version.insert(at + 12, ".0");
+    EXPECT_TRUE(Package::decode(real_version).ok) << real_version.substr(0, 80);
 
     LevelPackageResult bare = Package::decode(Definition::encode(level));
     ASSERT_TRUE(bare.ok) << bare.error;
@@ -130,6 +136,9 @@ TEST_F(VelmoraLevelPackageTest, DecodingRefusesEachKindOfBadFileWithItsMessage) 
          "This shared level format or version is not supported."},
         {"another version",
          dump({{"format", "velmora-level-share"}, {"version", 2}, {"level", good}}),
+         "This shared level format or version is not supported."},
+        {"a fractional version",
+         dump({{"format", "velmora-level-share"}, {"version", 1.5}, {"level", good}}),
          "This shared level format or version is not supported."},
         {"version as text",
          dump({{"format", "velmora-level-share"}, {"version", "1"}, {"level", good}}),
