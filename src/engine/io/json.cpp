@@ -238,6 +238,10 @@ private:
 
 }  // namespace
 
+bool json_nesting_within(std::string_view text, int max_depth) {
+    return nesting_within(text, max_depth);
+}
+
 JsonParseResult parse_json(std::string_view text, int max_depth) {
     JsonParseResult result;
     if (text.substr(0, UTF8_BOM.size()) == UTF8_BOM) text.remove_prefix(UTF8_BOM.size());

@@ -29,6 +29,8 @@ struct JsonParseResult {
 // reals; bytes that are not UTF-8 inside strings become U+FFFD instead of failing the parse; a
 // text nested deeper than `max_depth` arrays/objects fails. Never throws.
 JsonParseResult parse_json(std::string_view text, int max_depth = JSON_DEFAULT_MAX_DEPTH);
+// Whether parse_json() would accept the text's nesting (brackets inside strings do not count).
+bool json_nesting_within(std::string_view text, int max_depth = JSON_DEFAULT_MAX_DEPTH);
 
 enum class JsonForm {
     Compact,    // no whitespace between tokens

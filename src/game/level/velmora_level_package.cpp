@@ -84,6 +84,10 @@ LevelPackageResult VelmoraLevelPackage::encode(const engine::Json &level, std::s
         engine::canonical_json(envelope, engine::JsonForm::Tabs, engine::JsonReals::RoundTrip);
     if (text.size() > MAX_TEXT_BYTES)
         return failure(engine::tr("This shared file exceeds the 16 MiB import safety limit."));
+    // The envelope is one level deeper than the level it wraps: a level nested up to the
+    // readers' limit would make a file that no reader, this one included, accepts.
+    if (!engine::json_nesting_within(text))
+        return failure(engine::tr("The level is nested too deeply to be shared."));
 
     LevelPackageResult result;
     result.ok = true;

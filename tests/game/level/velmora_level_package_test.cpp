@@ -86,6 +86,22 @@ TEST_F(VelmoraLevelPackageTest, EncodingRefusesIncompleteLevelsAndUnfitCovers) {
     }
     EXPECT_EQ(Package::encode(huge).error,
               "This shared file exceeds the 16 MiB import safety limit.");
+
+    // Publication details nested as deep as a stored level may hold them still fit a share
+    // file up to one level short of the readers' limit, and are refused beyond.
+    auto nested = [](int depth) {
+        Json value = Json::object();
+        for (int i = 0; i < depth; ++i) value = Json({{"n", std::move(value)}});
+        return value;
+    };
+    Json deepest = test::complete_level();
+    deepest["rights"] = nested(engine::JSON_DEFAULT_MAX_DEPTH - 3);
+    LevelPackageResult fits = Package::encode(deepest);
+    ASSERT_TRUE(fits.ok) << fits.error;
+    EXPECT_TRUE(Package::decode(fits.text).ok);
+    Json too_deep = test::complete_level();
+    too_deep["rights"] = nested(engine::JSON_DEFAULT_MAX_DEPTH - 2);
+    EXPECT_EQ(Package::encode(too_deep).error, "The level is nested too deeply to be shared.");
 }
 
 TEST_F(VelmoraLevelPackageTest, DecodingRefusesEachKindOfBadFileWithItsMessage) {
