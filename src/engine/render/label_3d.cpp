@@ -8,6 +8,7 @@
 #include "engine/render/texture.h"
 #include "engine/ui/glyph_atlas.h"
 #include "engine/ui/system_fonts.h"
+#include "engine/ui/theme.h"
 
 namespace engine {
 
@@ -160,7 +161,10 @@ void Label3D::_rebuild() {
     _outline_surfaces.clear();
     _instance.custom_aabb = AABB();
     if (_text.empty()) return;
-    std::shared_ptr<const Font> font = _font ? _font : SystemFonts::default_font();
+    // Without a font of its own the label draws with the interface's, so the project's installed
+    // chain serves 3D text too.
+    std::shared_ptr<const Font> font = _font ? _font : Theme::fallback_font();
+    if (!font) font = SystemFonts::default_font();
     if (!font) return;
 
     TextLayoutOptions options;

@@ -25,7 +25,7 @@ public:
     // Shown as given: 3D labels carry what a player typed, which is never translated.
     void set_text(const std::string &text);
     const std::string &get_text() const { return _text; }
-    // Null stands for the default interface font with its fallbacks.
+    // Null stands for the interface font with its fallbacks: the installed one, else the system's.
     void set_font(std::shared_ptr<const Font> font);
     const std::shared_ptr<const Font> &get_font() const { return _font; }
     void set_font_size(int size);

@@ -8,6 +8,7 @@ namespace engine {
 namespace {
 std::atomic<uint64_t> next_font_id{1};
 std::atomic<uint64_t> next_font_version{1};
+std::atomic<uint64_t> chain_edits{0};
 }  // namespace
 
 Font::Font(std::shared_ptr<FontFace> face)
@@ -22,12 +23,22 @@ std::shared_ptr<Font> Font::load(const std::string &path, int index, std::string
 void Font::set_fallbacks(std::vector<std::shared_ptr<const Font>> fallbacks) {
     _fallbacks = std::move(fallbacks);
     _version = next_font_version++;
+    note_chain_changed();
 }
 
 void Font::add_fallback(std::shared_ptr<const Font> fallback) {
     if (!fallback) return;
     _fallbacks.push_back(std::move(fallback));
     _version = next_font_version++;
+    note_chain_changed();
+}
+
+uint64_t Font::chain_generation() {
+    return chain_edits.load();
+}
+
+void Font::note_chain_changed() {
+    ++chain_edits;
 }
 
 void Font::_collect(std::vector<const FontFace *> &out, std::vector<const Font *> &seen) const {

@@ -21,7 +21,7 @@ public:
 
     const std::shared_ptr<FontFace> &face() const { return _face; }
     const std::vector<std::shared_ptr<const Font>> &fallbacks() const { return _fallbacks; }
-    // Replaces the fallback chain; fonts shaped before keep their old glyphs until shaped again.
+    // Replaces the fallback chain; shown controls are re-measured and redrawn on their next frame.
     void set_fallbacks(std::vector<std::shared_ptr<const Font>> fallbacks);
     void add_fallback(std::shared_ptr<const Font> fallback);
 
@@ -37,6 +37,12 @@ public:
     // Unique per font; `version` grows with every chain change so shaping caches can tell.
     uint64_t id() const { return _id; }
     uint64_t version() const { return _version; }
+
+    // Grows whenever a chain that text may already be measured with changes: any font's
+    // fallbacks, or the process-wide fallback font of the themes. Interfaces compare it each
+    // frame and re-measure their controls when it moved. Safe from any thread.
+    static uint64_t chain_generation();
+    static void note_chain_changed();
 
 private:
     void _collect(std::vector<const FontFace *> &out, std::vector<const Font *> &seen) const;

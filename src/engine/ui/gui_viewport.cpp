@@ -8,6 +8,7 @@
 #include "engine/render/canvas_layer.h"
 #include "engine/ui/container.h"
 #include "engine/ui/control.h"
+#include "engine/ui/font.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
 
@@ -80,6 +81,7 @@ void GuiViewport::_enter_tree() {
         }
     }
     _claim_text_input();
+    _font_generation = Font::chain_generation();
     WeakRef<GuiViewport> self(this);
     _process_hook = t->add_process_hook([self](double delta) {
         if (GuiViewport *viewport = self.get()) viewport->_frame(delta);
@@ -123,6 +125,12 @@ void GuiViewport::_claim_text_input() {
 
 void GuiViewport::_frame(double delta) {
     _claim_text_input();
+    // A font chain edited or replaced after controls were measured (a language's faces installed
+    // while a screen shows) changes their text's size and glyphs: measure and draw them again.
+    if (const uint64_t generation = Font::chain_generation(); generation != _font_generation) {
+        _font_generation = generation;
+        propagate_notification(NOTIFICATION_THEME_CHANGED);
+    }
     update_layout();
     Control *hovered = _hovered.get();
     if (!hovered || _buttons_down) {

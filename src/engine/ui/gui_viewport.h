@@ -113,6 +113,7 @@ private:
     bool _registered_stage = false;
     uint64_t _process_hook = 0;
     int _translation_hook = 0;
+    uint64_t _font_generation = 0;  // of the fonts the controls were last measured with
     WeakRef<Control> _focus;
     WeakRef<Control> _hovered;
     WeakRef<Control> _mouse_capture;

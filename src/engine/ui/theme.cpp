@@ -73,8 +73,12 @@ std::shared_ptr<const Font> fallback_font_value;
 }  // namespace
 
 void Theme::set_fallback_font(std::shared_ptr<const Font> font) {
-    std::lock_guard lock(fallback_font_mutex);
-    fallback_font_value = std::move(font);
+    {
+        std::lock_guard lock(fallback_font_mutex);
+        if (fallback_font_value == font) return;
+        fallback_font_value = std::move(font);
+    }
+    Font::note_chain_changed();
 }
 
 std::shared_ptr<const Font> Theme::fallback_font() {

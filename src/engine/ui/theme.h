@@ -64,7 +64,8 @@ public:
     static std::shared_ptr<const Theme> default_theme();
     // The font a control uses when no theme on its way up names one, in place of the default
     // theme's: the game installs its font chain for all 60 languages here. Null restores the
-    // default theme's font. Process-wide like the system fonts; safe from any thread.
+    // default theme's font. Process-wide like the system fonts; safe from any thread. Controls
+    // already shown take the new font on their next frame.
     static void set_fallback_font(std::shared_ptr<const Font> font);
     static std::shared_ptr<const Font> fallback_font();
     static std::shared_ptr<Theme> make_default();

@@ -16,6 +16,8 @@
 #include "engine/render/sub_viewport.h"
 #include "engine/render/world_3d.h"
 #include "engine/render/world_environment.h"
+#include "engine/ui/system_fonts.h"
+#include "engine/ui/theme.h"
 #include "gl_test_context.h"
 #include "support/test_tree.h"
 
@@ -191,6 +193,31 @@ TEST(SceneNodes, LocalParticlesMoveWithTheirNode) {
     p->set_position({0, 4, 0});
     t.step();
     EXPECT_TRUE(p->render_instance().transform.origin.is_equal_approx({0, 4, 0}));
+}
+
+TEST(SceneNodes, LabelWithoutAFontDrawsWithTheInstalledInterfaceFont) {
+    auto system = SystemFonts::default_font();
+    ASSERT_TRUE(system);
+    // Latin only, so the width of CJK text tells which font drew it.
+    auto installed = std::make_shared<Font>(system->face());
+    const auto previous = Theme::fallback_font();
+    Theme::set_fallback_font(installed);
+    TestTree t;
+    auto *view = t.root()->create_child<SubViewport>("View");
+    auto width_with = [&](std::shared_ptr<const Font> font) {
+        auto *label = view->create_child<Label3D>("Text");
+        label->set_font(std::move(font));
+        label->set_text("日本語");
+        const float width = label->get_aabb().size.x;
+        label->free();
+        return width;
+    };
+    const float unset = width_with(nullptr);
+    EXPECT_FLOAT_EQ(unset, width_with(installed));
+    EXPECT_GT(std::fabs(unset - width_with(system)), 0.01f);
+    Theme::set_fallback_font(nullptr);
+    EXPECT_FLOAT_EQ(width_with(nullptr), width_with(system));
+    Theme::set_fallback_font(previous);
 }
 
 TEST(SceneNodes, LabelBoundsScaleWithPixelSizeAndTextAndTheOutlineIsItsOwnSurface) {

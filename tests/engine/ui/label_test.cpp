@@ -4,6 +4,8 @@
 #include "engine/io/translation.h"
 #include "engine/io/translation_server.h"
 #include "engine/ui/box_container.h"
+#include "engine/ui/system_fonts.h"
+#include "engine/ui/theme.h"
 #include "gui_fixture.h"
 
 using namespace engine;
@@ -79,4 +81,47 @@ TEST_F(LabelTest, RightToLeftLabelsAlignToTheRight) {
     ASSERT_EQ(layout->line_count(), 1);
     EXPECT_TRUE(layout->lines()[0].rtl);
     EXPECT_NEAR(layout->lines()[0].x + layout->lines()[0].width, 300, 1.0f);
+}
+
+TEST_F(LabelTest, ShownLabelsTakeAFontChainChangedWhileTheyShow) {
+    // The interface font is installed or completed after a screen is up: the labels on it are
+    // measured, laid out and drawn again on the next frame, with no call of their own.
+    auto base = SystemFonts::default_font();
+    auto cjk = SystemFonts::family_font("Noto Sans CJK SC");
+    ASSERT_TRUE(base && cjk);
+    const auto previous = Theme::fallback_font();
+    struct Case {
+        const char *what;
+        std::function<void(const std::shared_ptr<Font> &)> change;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"fallback added to the installed font",
+              [&](const std::shared_ptr<Font> &bare) { bare->set_fallbacks({cjk}); }},
+             {"installed font replaced",
+              [&](const std::shared_ptr<Font> &) { Theme::set_fallback_font(base); }},
+         }) {
+        SCOPED_TRACE(c.what);
+        auto bare = std::make_shared<Font>(base->face());  // Latin only: CJK is missing
+        Theme::set_fallback_font(bare);
+        auto *row = add<HBoxContainer>(viewport);
+        auto *label = add<Label>(row, "日本語のテキスト");
+        label->set_auto_translate(false);
+        auto *after = add<Label>(row, "x");
+        t.step();
+        ASSERT_TRUE(label->layout()->shaped()->has_missing_glyphs());
+        const Vector2 before = label->combined_minimum_size();
+        label->update_draw();
+        ASSERT_FALSE(label->is_redraw_queued());
+
+        c.change(bare);
+        t.step();
+        EXPECT_FALSE(label->layout()->shaped()->has_missing_glyphs());
+        EXPECT_NE(label->combined_minimum_size(), before);
+        EXPECT_EQ(label->size(), label->combined_minimum_size());
+        EXPECT_EQ(after->position().x, label->size().x + row->get_theme_constant("separation"));
+        EXPECT_TRUE(label->is_redraw_queued());
+        row->queue_free();
+        t.step();
+    }
+    Theme::set_fallback_font(previous);
 }

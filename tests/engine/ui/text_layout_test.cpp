@@ -62,6 +62,17 @@ TEST(TextShaping, ScriptsTakeTheirFallbackFaces) {
     }
 }
 
+TEST(TextShaping, InterfaceSymbolsAllHaveAFace) {
+    // Signs the screens draw as text: separators, dashes, arrows, keys of the on-screen keyboard.
+    ASSERT_TRUE(font());
+    for (const char *sign :
+         {"·", "–", "—", "…", "•", "↑", "←", "↓", "→", "−", "×", "’", "≡", "␣", "⌫", "│", "ç"}) {
+        TextLayout layout(sign, font(), TextLayoutOptions{});
+        EXPECT_FALSE(layout.shaped()->has_missing_glyphs()) << sign;
+        EXPECT_GT(layout.width(), 0.0f) << sign;
+    }
+}
+
 TEST(TextShaping, ArabicRunsRightToLeftWithLatinInsideLeftToRight) {
     // "مرحبا abc" : the paragraph is right to left; the Latin word keeps its own order and sits
     // at the visual left, after the Arabic word in reading order.
