@@ -47,7 +47,10 @@ bool is_device_source(const std::string &key, int device) {
 
 Input::Input(SceneTree &tree, const InputMap *map) : _tree(tree) {
     set_input_map(map);
-    _hook = _tree.add_input_hook([this](const InputEvent &event) { _on_event(event); });
+    _hook = _tree.add_input_hook([this](const InputEvent &event) {
+        _on_event(event);
+        _track(event);
+    });
     live_inputs().push_back(this);
 }
 
@@ -114,10 +117,9 @@ Vector2 Input::get_vector(const std::string &negative_x, const std::string &posi
     Vector2 v(get_action_raw_strength(positive_x) - get_action_raw_strength(negative_x),
               get_action_raw_strength(positive_y) - get_action_raw_strength(negative_y));
     if (deadzone < 0.0f) {
-        deadzone = 0.25f * (_map->action_get_deadzone(negative_x) +
-                            _map->action_get_deadzone(positive_x) +
-                            _map->action_get_deadzone(negative_y) +
-                            _map->action_get_deadzone(positive_y));
+        deadzone =
+            0.25f * (_map->action_get_deadzone(negative_x) + _map->action_get_deadzone(positive_x) +
+                     _map->action_get_deadzone(negative_y) + _map->action_get_deadzone(positive_y));
     }
     float length = v.length();
     if (length <= deadzone || length == 0.0f) return {};
@@ -233,13 +235,19 @@ void Input::add_joypad(int device, const std::string &name) {
 void Input::remove_joypad(int device) {
     if (!is_joy_known(device)) return;
     _joy_names.erase(device);
+    _forget_joypad(device);
+    _repeat_after_queued(false, device);
+    joy_connection_changed.emit(device, false);
+}
+
+void Input::_forget_joypad(int device) {
     _joy_buttons.erase(device);
     _joy_axes.erase(device);
     for (auto &[name, state] : _actions) {
-        std::erase_if(state.sources, [&](const auto &s) { return is_device_source(s.first, device); });
+        std::erase_if(state.sources,
+                      [&](const auto &s) { return is_device_source(s.first, device); });
         _settle(state);
     }
-    joy_connection_changed.emit(device, false);
 }
 
 std::vector<int> Input::get_connected_joypads() const {
@@ -268,7 +276,40 @@ float Input::get_joy_axis(int device, int axis) const {
 // ---- synthetic events ----
 
 void Input::parse_input_event(std::shared_ptr<const InputEvent> event) {
-    if (event) _tree.push_input(std::move(event));
+    if (!event) return;
+    _queued.push_back(event);
+    _tree.push_input(std::move(event));
+}
+
+void Input::_repeat_after_queued(bool all, int device) {
+    PendingRelease release{{}, all, device};
+    for (const auto &queued : _queued)
+        if (!queued.expired()) release.before.push_back(queued);
+    if (!release.before.empty()) _pending_releases.push_back(std::move(release));
+}
+
+void Input::_track(const InputEvent &event) {
+    // Events the tree dropped undelivered have expired and count as through.
+    auto through = [&](const std::weak_ptr<const InputEvent> &queued) {
+        auto e = queued.lock();
+        return !e || e.get() == &event;
+    };
+    std::erase_if(_queued, through);
+    for (size_t i = 0; i < _pending_releases.size();) {
+        std::erase_if(_pending_releases[i].before, through);
+        if (!_pending_releases[i].before.empty()) {
+            ++i;
+            continue;
+        }
+        PendingRelease due = std::move(_pending_releases[i]);
+        _pending_releases.erase(_pending_releases.begin() + std::ptrdiff_t(i));
+        // Nothing sent after the release has been dispatched yet (the queue keeps its order),
+        // so this takes back only what came before it.
+        if (due.all)
+            _release_all();
+        else
+            _forget_joypad(due.device);
+    }
 }
 
 void Input::action_press(const std::string &action, float strength) {
@@ -288,6 +329,11 @@ void Input::action_release(const std::string &action) {
 }
 
 void Input::release_pressed_events() {
+    _repeat_after_queued(true, 0);  // before the releases below join the queue
+    _release_all();
+}
+
+void Input::_release_all() {
     std::vector<std::string> held;
     for (auto &[name, state] : _actions)
         if (state.pressed) held.push_back(name);
@@ -319,8 +365,8 @@ void Input::stop_joy_vibration(int device) {
 }
 
 void Input::vibrate_handheld(int duration_ms, float amplitude) {
-    _vibrations.push_back({-1, 0.0f, std::clamp(amplitude, 0.0f, 1.0f),
-                           std::max(0, duration_ms) / 1000.0});
+    _vibrations.push_back(
+        {-1, 0.0f, std::clamp(amplitude, 0.0f, 1.0f), std::max(0, duration_ms) / 1000.0});
 }
 
 void Input::show_virtual_keyboard(const VirtualKeyboardRequest &request) {

@@ -32,7 +32,16 @@ public:
     static constexpr int JOY_BUTTON_COUNT = 15;  // 0 A ... 11-14 D-pad
     static constexpr int JOY_AXIS_COUNT = 6;     // 0-3 sticks, 4-5 triggers
 
-    enum class VirtualKeyboardType { Default, MultiLine, Number, Decimal, Phone, Email, Password, Url };
+    enum class VirtualKeyboardType {
+        Default,
+        MultiLine,
+        Number,
+        Decimal,
+        Phone,
+        Email,
+        Password,
+        Url
+    };
     struct VirtualKeyboardRequest {
         std::string text;
         Rect2 rect;
@@ -80,13 +89,15 @@ public:
 
     // ---- devices ----
     bool is_key_pressed(int32_t keycode) const { return _keys.count(keycode) > 0; }
-    bool is_physical_key_pressed(int32_t scancode) const { return _physical_keys.count(scancode) > 0; }
+    bool is_physical_key_pressed(int32_t scancode) const {
+        return _physical_keys.count(scancode) > 0;
+    }
     bool is_mouse_button_pressed(MouseButton button) const;
     int mouse_button_mask() const { return _mouse_mask; }
 
     // Controllers, by engine device id (the SDL event pump connects and disconnects them).
     void add_joypad(int device, const std::string &name);
-    // Releases what the controller held.
+    // Releases what the controller held, also what its events still queued press.
     void remove_joypad(int device);
     std::vector<int> get_connected_joypads() const;
     bool is_joy_known(int device) const { return _joy_names.count(device) > 0; }
@@ -100,7 +111,8 @@ public:
     void action_press(const std::string &action, float strength = 1.0f);
     void action_release(const std::string &action);
     // Forgets every held key, button and action, queuing the releases of held actions (focus
-    // lost: the keys let go meanwhile would otherwise stay held).
+    // lost: the keys let go meanwhile would otherwise stay held). Events queued before the call
+    // and dispatched after it hold nothing once the last of them is through.
     void release_pressed_events();
 
     // ---- vibration ----
@@ -162,7 +174,18 @@ private:
         bool ever_pressed = false;
         bool ever_released = false;
     };
+    // A release made while events queued before it were still on their way; it is made again
+    // once the last of them has been dispatched, since they were sent before it.
+    struct PendingRelease {
+        std::vector<std::weak_ptr<const InputEvent>> before;
+        bool all = false;  // focus lost; else one controller
+        int device = 0;
+    };
     void _on_event(const InputEvent &event);
+    void _track(const InputEvent &event);
+    void _release_all();
+    void _forget_joypad(int device);
+    void _repeat_after_queued(bool all, int device);
     void _apply(ActionState &state, const std::string &source, const InputMap::Match *match);
     void _settle(ActionState &state);
     const ActionState *_state(const std::string &action) const;
@@ -172,6 +195,8 @@ private:
     const InputMap *_map = nullptr;
     std::unique_ptr<InputMap> _own_map;
     std::map<std::string, ActionState> _actions;
+    std::vector<std::weak_ptr<const InputEvent>> _queued;  // by `parse_input_event`, not yet seen
+    std::vector<PendingRelease> _pending_releases;
     std::set<int32_t> _keys;
     std::set<int32_t> _physical_keys;
     int _mouse_mask = 0;

@@ -190,6 +190,67 @@ TEST_F(InputTest, FocusLossReleasesEverythingHeld) {
     EXPECT_FALSE(input.is_action_pressed(InputMap::UI_ACCEPT));
 }
 
+TEST_F(InputTest, PressesQueuedBeforeFocusLossHoldNothingOnceDispatched) {
+    // Sent by the devices before the focus went, dispatched only after the release.
+    auto mouse = std::make_shared<InputEventMouseButton>();
+    mouse->button_index = MouseButton::Left;
+    mouse->pressed = true;
+    struct Case {
+        const char *what;
+        std::shared_ptr<const InputEvent> press;
+        const char *action;  // the action it presses, or null
+    };
+    for (const auto &c : std::initializer_list<Case>{
+             {"key", key(SDLK_LEFT, true), InputMap::UI_LEFT},
+             {"mouse button", mouse, nullptr},
+             {"controller button", button(0, 0, true), InputMap::UI_ACCEPT},
+             {"stick", axis(0, 1, 1.0f), InputMap::UI_DOWN},
+             {"synthetic action", nullptr, InputMap::UI_CANCEL},
+         }) {
+        auto *watcher = root()->create_child<ActionWatcher>("Watcher");
+        if (c.press)
+            input.parse_input_event(c.press);
+        else
+            input.action_press(c.action);
+        input.release_pressed_events();
+        step();
+        EXPECT_FALSE(input.is_key_pressed(SDLK_LEFT)) << c.what;
+        EXPECT_EQ(input.mouse_button_mask(), 0) << c.what;
+        EXPECT_FALSE(input.is_joy_button_pressed(0, 0)) << c.what;
+        EXPECT_EQ(input.get_joy_axis(0, 1), 0.0f) << c.what;
+        if (c.action) {
+            EXPECT_FALSE(input.is_action_pressed(c.action)) << c.what;
+            EXPECT_TRUE(input.is_action_just_pressed(c.action)) << c.what;
+            EXPECT_TRUE(input.is_action_just_released(c.action)) << c.what;
+            step();
+            // Nodes that follow presses themselves get the release as well.
+            EXPECT_EQ(watcher->seen.back(), std::make_pair(std::string(c.action), false)) << c.what;
+        }
+        // What comes after the release holds again.
+        feed({key(SDLK_RIGHT, true)});
+        EXPECT_TRUE(input.is_action_pressed(InputMap::UI_RIGHT)) << c.what;
+        feed({key(SDLK_RIGHT, false)});
+        watcher->queue_free();
+        step();
+    }
+}
+
+TEST_F(InputTest, EventsStillQueuedFromAnUnpluggedPadHoldNothing) {
+    input.add_joypad(0, "Pad A");
+    input.add_joypad(1, "Pad B");
+    input.parse_input_event(button(1, 0, true));
+    input.parse_input_event(axis(1, 0, -1.0f));
+    input.parse_input_event(button(0, 12, true));
+    input.remove_joypad(1);
+    step();
+    EXPECT_FALSE(input.is_action_pressed(InputMap::UI_ACCEPT));
+    EXPECT_FALSE(input.is_action_pressed(InputMap::UI_LEFT));
+    EXPECT_FALSE(input.is_joy_button_pressed(1, 0));
+    EXPECT_EQ(input.get_joy_axis(1, 0), 0.0f);
+    EXPECT_TRUE(input.is_action_pressed(InputMap::UI_DOWN));  // the other pad's press stays
+    EXPECT_TRUE(input.is_joy_button_pressed(0, 12));
+}
+
 TEST_F(InputTest, VibrationIsRecordedAndReachesOnlyARumblingPad) {
     input.vibrate_handheld(18, 0.25f);
     EXPECT_FALSE(input.start_joy_vibration(0, 0.5f, 1.0f, 0.2));  // no pad, no backend

@@ -92,6 +92,18 @@ TEST_F(SdlEventPumpTest, FocusLossLetsGoOfHeldKeys) {
                                     {InputMap::UI_LEFT, false}}));
 }
 
+TEST_F(SdlEventPumpTest, AKeyPressedJustBeforeTheFocusGoesIsNotHeldAfter) {
+    // Both in one poll: the press is still queued when the focus goes.
+    pump.handle(key_event(SDLK_LEFT, true));
+    pump.handle(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+    step();
+    EXPECT_FALSE(input.is_key_pressed(SDLK_LEFT));
+    EXPECT_FALSE(input.is_action_pressed(InputMap::UI_LEFT));
+    step();
+    EXPECT_EQ(watcher->actions,
+              (std::vector<std::pair<std::string, bool>>{{InputMap::UI_LEFT, false}}));
+}
+
 TEST_F(SdlEventPumpTest, BackButtonIsOnePressAndReleaseOfCancel) {
     pump.handle(key_event(SDLK_AC_BACK, true));
     pump.handle(key_event(SDLK_AC_BACK, false));
