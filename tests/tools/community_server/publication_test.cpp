@@ -148,6 +148,13 @@ TEST_F(PublicationTest, ChecksInOrder) {
          422, "invalid_cover", true},
         {"title taken", request([](Json &b) { b["level"]["title"] = " taken  TITLE"; }), 409,
          "title_unavailable", true},
+        // A download reply over 16 MiB fails the level itself, whatever the cover or the name.
+        {"reply too large", request([](Json &b) {
+             b["level"]["objects"][0]["note"] = std::string(16 * 1024 * 1024, 'n');
+             b["level"]["title"] = "Taken Title";
+             b["thumbnail_base64"] = "@@@@";
+         }),
+         422, "invalid_level", true},
         {"png cover", request([&](Json &b) { b["thumbnail_base64"] = engine::base64_encode(png); }),
          201, "", false},
     };
@@ -185,6 +192,12 @@ TEST_F(PublicationTest, RefusalsOfSessionAndLimitLeaveThePublicationPending) {
     Reply limited = post("/levels", request, token);
     EXPECT_EQ(limited.status, 429);
     EXPECT_FALSE(limited.json().contains("publication_rejected"));
+    // A level that can never be served is refused for good, not left waiting for the limit.
+    Json oversized = publication_request(publishable_level("Heavy Hill"), "draft-heavy");
+    oversized["level"]["objects"][0]["note"] = std::string(16 * 1024 * 1024, 'n');
+    Reply refused = post("/levels", oversized, token);
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.json().value("publication_rejected", false), true);
     // The repeat of an accepted publication is never limited.
     EXPECT_EQ(
         post("/levels", publication_request(publishable_level("First Flight"), "draft-1"), token)

@@ -64,30 +64,42 @@ bool LevelCatalog::title_taken(Database &db, const std::string &key) {
         .has_value();
 }
 
-InsertOutcome LevelCatalog::insert(Database &db, const NewLevel &input, engine::Json &receipt) {
-    const std::string title = input.level.value("title", std::string());
-    const std::string key = title_key(title);
-    if (title_taken(db, key)) return InsertOutcome::TitleTaken;
+LevelRow LevelCatalog::_prepare(const NewLevel &input, const std::string &id,
+                                engine::Json &stored) const {
     LevelRow row;
-    row.id = _context.random_hex(16);
+    row.id = id;
     row.owner = input.owner_key;
-    row.title = title;
     row.creator = input.creator;
     row.creator_id = input.creator_id;
     row.votes = input.votes;
+    row.title = input.level.value("title", std::string());
     row.created_at = row.updated_at = _context.now_text();
-    engine::Json stored = input.level;
+    stored = input.level;
     stored["level_id"] = row.id;
     stored["creator"] = input.creator;
     stored["test_passed"] = true;
     row.lives = whole_number(stored.value("lives", engine::Json(5))).value_or(5);
     row.level_json = engine::canonical_json(stored);
     row.revision = engine::sha256_hex(row.level_json);
-    engine::Json meta = metadata(row);
-    row.reply = reply_bytes(meta, stored);
+    row.reply = reply_bytes(metadata(row), stored);
+    return row;
+}
+
+bool LevelCatalog::reply_fits(const NewLevel &input) const {
+    // Ids, dates and revisions have one length each, so a stand-in id measures the real reply.
+    engine::Json stored;
+    return _prepare(input, std::string(32, '0'), stored).reply.size() <= MAX_REPLY_BYTES;
+}
+
+InsertOutcome LevelCatalog::insert(Database &db, const NewLevel &input, engine::Json &receipt) {
+    engine::Json stored;
+    LevelRow row = _prepare(input, _context.random_hex(16), stored);
+    const std::string &title = row.title;
+    const std::string key = title_key(title);
+    if (title_taken(db, key)) return InsertOutcome::TitleTaken;
     if (row.reply.size() > MAX_REPLY_BYTES) return InsertOutcome::TooLarge;
     row.etag = etag_for(row.reply);
-    receipt = meta;
+    receipt = metadata(row);
     receipt["level"] = stored;
     db.exec(
         "INSERT INTO levels (id, owner, publication_id, title_key, title, title_lower, creator, "

@@ -47,6 +47,8 @@ public:
     // Inside a transaction. On Stored, `receipt` is the publication reply {"id", "level",
     // metadata}.
     InsertOutcome insert(Database &db, const NewLevel &level, engine::Json &receipt);
+    // Whether the level's download reply would stay within what the client may receive.
+    bool reply_fits(const NewLevel &level) const;
     std::optional<LevelRow> find(Database &db, const std::string &id);
     // The ten metadata keys of a row.
     engine::Json metadata(const LevelRow &row) const;
@@ -64,6 +66,9 @@ public:
     static std::string etag_for(const std::string &reply);
 
 private:
+    // The row and stored level that `level` becomes under `id`, with its reply bytes.
+    LevelRow _prepare(const NewLevel &level, const std::string &id, engine::Json &stored) const;
+
     ServerContext &_context;
 };
 

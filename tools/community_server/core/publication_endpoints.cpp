@@ -91,6 +91,20 @@ HttpResponse PublicationEndpoints::publish(const HttpRequest &request) {
             return rejection(422, publication_title_error((*level)["title"]), "invalid_level");
         return rejection(422, "The level cannot be published.", "invalid_level");
     }
+    NewLevel input;
+    input.level = *level;
+    input.owner_key = caller.player_key;
+    // A verified session names the creator; the shared fixture player keeps the level's own name.
+    input.creator = caller.fixture ? clean_display_name((*level)["creator"].get<std::string>())
+                                   : caller.display_name;
+    input.creator_id = caller.creator_id;
+    input.publication_id = *publication_id;
+    // The size of the level's download belongs to the level's own check, ahead of the cover, the
+    // title and the limit: a level that can never be served is refused for good at once, not
+    // after a new name or a wait.
+    if (!_catalog.reply_fits(input))
+        return rejection(422, "The level cannot be published.", "invalid_level");
+
     const std::string *cover_text = text_member(body, "thumbnail_base64");
     std::optional<std::string> cover;
     if (cover_text && cover_text->size() <= (MAX_COVER_BYTES + 2) / 3 * 4)
@@ -101,14 +115,6 @@ HttpResponse PublicationEndpoints::publish(const HttpRequest &request) {
             422, "The level cover is not a valid image. Capture a new cover before publishing.",
             "invalid_cover");
 
-    NewLevel input;
-    input.level = *level;
-    input.owner_key = caller.player_key;
-    // A verified session names the creator; the shared fixture player keeps the level's own name.
-    input.creator = caller.fixture ? clean_display_name((*level)["creator"].get<std::string>())
-                                   : caller.display_name;
-    input.creator_id = caller.creator_id;
-    input.publication_id = *publication_id;
     input.cover = std::move(*cover);
     input.cover_type = *kind;
 
