@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 
@@ -111,9 +112,14 @@ void SdlEventPump::handle(const SDL_Event &event) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (event.key.keysym.sym == SDLK_AC_BACK) {
-                // One press and release of cancel for one press of the back button.
-                if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+            // The handheld's back button; elsewhere the key of that name (a keyboard's
+            // browser-back key) is an ordinary key and must not act as cancel.
+            if (event.key.keysym.sym == SDLK_AC_BACK && platform().has_feature(FEATURE_ANDROID)) {
+                // One press and release of cancel for one back request, and one request a frame.
+                if (event.type == SDL_KEYDOWN && !event.key.repeat &&
+                    (!_back_requested || _back_frame != _tree.process_frames())) {
+                    _back_requested = true;
+                    _back_frame = _tree.process_frames();
                     _input.action_press(InputMap::UI_CANCEL);
                     _input.action_release(InputMap::UI_CANCEL);
                 }

@@ -3,7 +3,8 @@
 // they come and go, and the application's state changes reach every node as notifications:
 // focus in / out (focus out also lets go of everything held), background / foreground, close
 // request (then quit, unless the game takes over closing) and size changes. The handheld back
-// button arrives as one press and release of the cancel action. Typed text reaches the focused
+// button (where the platform is "android") arrives as one press and release of the cancel
+// action, at most once a frame. Typed text reaches the focused
 // field as key presses; an input method's composition goes to the field through `Input`.
 #pragma once
 
@@ -50,6 +51,8 @@ private:
     SdlInputTranslator _translator;
     SceneTree::HookId _hook = 0;
     bool _auto_accept_quit = true;
+    bool _back_requested = false;
+    uint64_t _back_frame = 0;  // of the last back request
     struct Controller {
         _SDL_GameController *handle = nullptr;
         int device = 0;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "support/fake_platform.h"
 #include "support/test_tree.h"
 
 namespace engine {
@@ -105,14 +106,31 @@ TEST_F(SdlEventPumpTest, AKeyPressedJustBeforeTheFocusGoesIsNotHeldAfter) {
 }
 
 TEST_F(SdlEventPumpTest, BackButtonIsOnePressAndReleaseOfCancel) {
+    velmora::test::FakePlatformScope handheld;
+    handheld.platform.set_feature(FEATURE_ANDROID, true);
     pump.handle(key_event(SDLK_AC_BACK, true));
     pump.handle(key_event(SDLK_AC_BACK, false));
+    pump.handle(key_event(SDLK_AC_BACK, true));  // a second request in the same frame
+    pump.handle(key_event(SDLK_AC_BACK, false));
     step();
-    EXPECT_EQ(watcher->actions,
-              (std::vector<std::pair<std::string, bool>>{{InputMap::UI_CANCEL, true},
-                                                         {InputMap::UI_CANCEL, false}}));
+    const std::vector<std::pair<std::string, bool>> once{{InputMap::UI_CANCEL, true},
+                                                         {InputMap::UI_CANCEL, false}};
+    EXPECT_EQ(watcher->actions, once);
     EXPECT_TRUE(input.is_action_just_released(InputMap::UI_CANCEL));
     EXPECT_FALSE(input.is_key_pressed(SDLK_AC_BACK));
+    watcher->actions.clear();
+    pump.handle(key_event(SDLK_AC_BACK, true));  // the next frame's request counts
+    step();
+    EXPECT_EQ(watcher->actions, once);
+}
+
+TEST_F(SdlEventPumpTest, OnTheDesktopTheBackKeyIsAnOrdinaryKey) {
+    velmora::test::FakePlatformScope desktop;
+    pump.handle(key_event(SDLK_AC_BACK, true));
+    step();
+    EXPECT_TRUE(watcher->actions.empty());
+    EXPECT_FALSE(input.is_action_pressed(InputMap::UI_CANCEL));
+    EXPECT_TRUE(input.is_key_pressed(SDLK_AC_BACK));
 }
 
 TEST_F(SdlEventPumpTest, PollsSdlsQueueAtTheStartOfTheFrame) {
