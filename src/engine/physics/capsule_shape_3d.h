@@ -18,7 +18,7 @@ public:
         _changed();
     }
     float radius() const { return _radius; }
-    // Never shorter than the two caps together.
+    // A height below the two caps together makes the capsule a sphere of its radius.
     void set_height(float height) {
         if (height == _height) return;
         _height = height;

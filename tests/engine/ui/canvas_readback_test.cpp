@@ -1,6 +1,5 @@
 // Controls drawn through the GL canvas pass off-screen and read back: colours land where the
 // layout put them, layers draw in their order, text leaves ink, clipping holds.
-#include <SDL2/SDL.h>
 
 #include "engine/render/canvas_frame.h"
 #include "engine/render/canvas_layer.h"
@@ -10,49 +9,18 @@
 #include "engine/ui/color_rect.h"
 #include "engine/ui/label.h"
 #include "engine/ui/style_box_flat.h"
+#include "gl_test_context.h"
 #include "gui_fixture.h"
 
 using namespace engine;
 
 namespace {
 
-std::unique_ptr<RenderContext> &shared_context() {
-    static std::unique_ptr<RenderContext> context;
-    return context;
-}
-
-// Opens SDL video once and closes the context before the leak checks; see the render tests.
-class GlEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) SDL_GL_LoadLibrary(nullptr);
-    }
-    void TearDown() override { shared_context().reset(); }
-};
-const bool registered = [] {
-    ::testing::AddGlobalTestEnvironment(new GlEnvironment());
-    return true;
-}();
-
 RenderContext *gl() {
-    auto &ctx = shared_context();
-    if (!ctx) {
-        RenderContextOptions options;
-        options.width = 64;
-        options.height = 64;
-        options.hidden = true;
-        options.vsync = false;
-        std::string error;
-        ctx = RenderContext::create(options, &error);
-        if (!ctx) return nullptr;
-    }
-    ctx->make_current();
-    return ctx.get();
+    return render_test::context(render_test::GlKind::Desktop);
 }
 
-struct Rgba {
-    int r, g, b, a;
-};
+using render_test::Rgba;
 
 struct Picture {
     int width = 0, height = 0;

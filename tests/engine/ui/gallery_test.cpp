@@ -1,6 +1,5 @@
 // The widget gallery: every control in its states, in English and in Arabic, drawn off-screen.
 // Set VELMORA_GALLERY_DIR to keep the pictures (gallery_en.png, gallery_ar.png) for a look.
-#include <SDL2/SDL.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -31,28 +30,12 @@
 #include "engine/ui/tab_container.h"
 #include "engine/ui/text_edit.h"
 #include "engine/ui/texture_rect.h"
+#include "gl_test_context.h"
 #include "gui_fixture.h"
 
 using namespace engine;
 
 namespace {
-
-std::unique_ptr<RenderContext> &gallery_context() {
-    static std::unique_ptr<RenderContext> context;
-    return context;
-}
-
-class GalleryEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) SDL_GL_LoadLibrary(nullptr);
-    }
-    void TearDown() override { gallery_context().reset(); }
-};
-const bool registered = [] {
-    ::testing::AddGlobalTestEnvironment(new GalleryEnvironment());
-    return true;
-}();
 
 // English captions with their Arabic forms; the gallery shows whichever the locale picks.
 const std::pair<const char *, const char *> CAPTIONS[] = {
@@ -253,18 +236,8 @@ struct GalleryTest : ui_test::GuiTest {
         TranslationServer::process().set_locale("en");
     }
     std::optional<Image> render(const std::string &name) {
-        auto &ctx = gallery_context();
-        if (!ctx) {
-            RenderContextOptions options;
-            options.width = 64;
-            options.height = 64;
-            options.hidden = true;
-            options.vsync = false;
-            std::string error;
-            ctx = RenderContext::create(options, &error);
-            if (!ctx) return std::nullopt;
-        }
-        ctx->make_current();
+        RenderContext *ctx = render_test::context(render_test::GlKind::Desktop);
+        if (!ctx) return std::nullopt;
         const int w = 1280, h = 720;
         viewport->set_size(Vector2(float(w), float(h)));
         build_gallery(viewport);
