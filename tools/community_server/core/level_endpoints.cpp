@@ -213,8 +213,8 @@ HttpResponse LevelEndpoints::vote(const HttpRequest &request, const std::string 
                                _context.config.limits.votes_per_address_hour, now))
         return rate_limited("Too many votes. Try again later.");
 
-    std::optional<HttpResponse> reply;
-    bool ok = _context.store.transaction([&](Database &db) {
+    return answer_in_transaction(_context.store, [&](Database &db,
+                                                     std::optional<HttpResponse> &reply) {
         auto row = _catalog.find(db, id);
         if (!row || !row->active) {
             reply = level_gone(row.has_value());
@@ -241,8 +241,6 @@ HttpResponse LevelEndpoints::vote(const HttpRequest &request, const std::string 
         }
         return true;
     });
-    if (!ok || !reply) return error_response(500, SERVER_FAILURE, "server_error");
-    return *reply;
 }
 
 HttpResponse LevelEndpoints::report(const HttpRequest &request, const std::string &id) {
@@ -262,8 +260,8 @@ HttpResponse LevelEndpoints::report(const HttpRequest &request, const std::strin
     if (!_context.limits.allow("report:" + reporter,
                                _context.config.limits.reports_per_reporter_hour, _context.now()))
         return rate_limited("Too many reports. Try again later.");
-    std::optional<HttpResponse> reply;
-    bool ok = _context.store.transaction([&](Database &db) {
+    return answer_in_transaction(_context.store, [&](Database &db,
+                                                     std::optional<HttpResponse> &reply) {
         auto row = _catalog.find(db, id);
         if (!row || !row->active) {
             reply = level_gone(row.has_value());
@@ -282,8 +280,6 @@ HttpResponse LevelEndpoints::report(const HttpRequest &request, const std::strin
                     : error_response(409, "This level was already reported.", "already_reported");
         return true;
     });
-    if (!ok || !reply) return error_response(500, SERVER_FAILURE, "server_error");
-    return *reply;
 }
 
 HttpResponse LevelEndpoints::report_creator(const HttpRequest &request,
@@ -304,8 +300,8 @@ HttpResponse LevelEndpoints::report_creator(const HttpRequest &request,
     if (!_context.limits.allow("report:" + reporter,
                                _context.config.limits.reports_per_reporter_hour, _context.now()))
         return rate_limited("Too many reports. Try again later.");
-    std::optional<HttpResponse> reply;
-    bool ok = _context.store.transaction([&](Database &db) {
+    return answer_in_transaction(_context.store, [&](Database &db,
+                                                     std::optional<HttpResponse> &reply) {
         bool creator_known =
             db.single_integer("SELECT 1 FROM levels WHERE creator_id = ? LIMIT 1", creator_id) ||
             db.single_integer("SELECT 1 FROM players WHERE creator_id = ?", creator_id);
@@ -325,13 +321,11 @@ HttpResponse LevelEndpoints::report_creator(const HttpRequest &request,
         reply = json_response(200, {{"reported", true}});
         return true;
     });
-    if (!ok || !reply) return error_response(500, SERVER_FAILURE, "server_error");
-    return *reply;
 }
 
 HttpResponse LevelEndpoints::top_times(const std::string &id) {
-    std::optional<HttpResponse> reply;
-    bool ok = _context.store.transaction([&](Database &db) {
+    return answer_in_transaction(_context.store, [&](Database &db,
+                                                     std::optional<HttpResponse> &reply) {
         auto row = _catalog.find(db, id);
         if (!row || !row->active) {
             reply = level_gone(row.has_value());
@@ -350,8 +344,6 @@ HttpResponse LevelEndpoints::top_times(const std::string &id) {
             200, {{"level_id", id}, {"course_revision", row->revision}, {"rows", rows}});
         return true;
     });
-    if (!ok || !reply) return error_response(500, SERVER_FAILURE, "server_error");
-    return *reply;
 }
 
 HttpResponse LevelEndpoints::post_time(const HttpRequest &request, const std::string &id) {
@@ -366,8 +358,8 @@ HttpResponse LevelEndpoints::post_time(const HttpRequest &request, const std::st
     if (!milliseconds || *milliseconds < 1 || *milliseconds > MAX_MILLISECONDS)
         return error_response(400, "The world time is invalid.", "invalid_time");
     const std::string *revision = text_member(body.value, "course_revision");
-    std::optional<HttpResponse> reply;
-    bool ok = _context.store.transaction([&](Database &db) {
+    return answer_in_transaction(_context.store, [&](Database &db,
+                                                     std::optional<HttpResponse> &reply) {
         auto row = _catalog.find(db, id);
         if (!row || !row->active) {
             reply = level_gone(row.has_value());
@@ -414,8 +406,6 @@ HttpResponse LevelEndpoints::post_time(const HttpRequest &request, const std::st
         reply = json_response(200, {{"qualified", qualified}});
         return true;
     });
-    if (!ok || !reply) return error_response(500, SERVER_FAILURE, "server_error");
-    return *reply;
 }
 
 }  // namespace community_server

@@ -118,8 +118,8 @@ HttpResponse PublicationEndpoints::publish(const HttpRequest &request) {
     input.cover = std::move(*cover);
     input.cover_type = *kind;
 
-    std::optional<HttpResponse> reply;
-    ok = _context.store.transaction([&](Database &db) {
+    return answer_in_transaction(_context.store, [&](Database &db,
+                                                     std::optional<HttpResponse> &reply) {
         // A concurrent copy of this request may have won the race since the first look.
         Statement again =
             db.query("SELECT owner, receipt FROM levels WHERE publication_id = ?", *publication_id);
@@ -168,8 +168,6 @@ HttpResponse PublicationEndpoints::publish(const HttpRequest &request) {
         }
         return true;
     });
-    if (!ok || !reply) return error_response(500, SERVER_FAILURE, "server_error");
-    return *reply;
 }
 
 }  // namespace community_server

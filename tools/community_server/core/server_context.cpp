@@ -62,4 +62,13 @@ std::optional<std::int64_t> whole_number(const engine::Json &value) {
     return std::nullopt;
 }
 
+HttpResponse answer_in_transaction(
+    CommunityStore &store,
+    const std::function<bool(Database &, std::optional<HttpResponse> &)> &work) {
+    std::optional<HttpResponse> reply;
+    const bool ok = store.transaction([&](Database &db) { return work(db, reply); });
+    if (!ok || !reply) return error_response(500, SERVER_FAILURE, "server_error");
+    return *reply;
+}
+
 }  // namespace community_server

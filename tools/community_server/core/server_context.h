@@ -62,6 +62,12 @@ struct BodyResult {
 };
 BodyResult read_json_object(const HttpRequest &request);
 
+// Runs `work` in one transaction and gives the reply it chose; the server-failure reply when the
+// transaction failed or chose none. `work` returns false to roll back.
+HttpResponse answer_in_transaction(
+    CommunityStore &store,
+    const std::function<bool(Database &, std::optional<HttpResponse> &)> &work);
+
 // A whole number held in JSON (an integer, or a real with no fraction), or nullopt.
 std::optional<std::int64_t> whole_number(const engine::Json &value);
 
