@@ -26,6 +26,15 @@ bool InputEventKey::is_keypad() const {
            (keycode >= SDLK_KP_00 && keycode <= SDLK_KP_HEXADECIMAL);
 }
 
+bool InputEventKey::is_printable_without_text() const {
+    return unicode == 0 && !ctrl_pressed && !alt_pressed && !meta_pressed && keycode >= 0x20 &&
+           keycode != 0x7F && (keycode & SDLK_SCANCODE_MASK) == 0;
+}
+
+char32_t InputEventKey::typed_character() const {
+    return unicode >= 0x20 && unicode != 0x7F && !ctrl_pressed ? unicode : 0;
+}
+
 std::unique_ptr<InputEvent> InputEventMouseButton::xformed_by(Vector2 scale, Vector2 offset) const {
     auto copy = std::make_unique<InputEventMouseButton>(*this);
     copy->position = map_point(position, scale, offset);

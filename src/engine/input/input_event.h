@@ -97,6 +97,11 @@ public:
     bool is_echo() const override { return echo; }
     // Keypad keys have codes of their own, so keypad Enter and the main Enter never match.
     bool is_keypad() const;
+    // A character key pressed without Ctrl, Alt or Meta whose character comes in a text event
+    // of its own: a text field still owns it, so typing never triggers shortcuts.
+    bool is_printable_without_text() const;
+    // The printable character this event types (none under Ctrl), or 0.
+    char32_t typed_character() const;
 
     bool pressed = false;
     bool echo = false;

@@ -439,14 +439,13 @@ void LineEdit::_gui_input(const InputEvent &event) {
     }
     // The key-down of a printable key carries no character (the text event after it does);
     // the field still owns it, so typing never triggers shortcuts or presses buttons.
-    if (k->unicode == 0 && !k->ctrl_pressed && !k->alt_pressed && !k->meta_pressed &&
-        k->keycode >= 0x20 && k->keycode != 0x7F && (k->keycode & SDLK_SCANCODE_MASK) == 0) {
+    if (k->is_printable_without_text()) {
         accept_event();
         return;
     }
-    if (k->unicode >= 0x20 && k->unicode != 0x7F && !k->ctrl_pressed) {
+    if (const char32_t c = k->typed_character()) {
         std::string typed;
-        append_utf8(typed, k->unicode);
+        append_utf8(typed, c);
         const std::string before = _text;
         insert_text_at_caret(typed);
         accept_event();
