@@ -257,16 +257,7 @@ ResourceRef ResourceLoader::load(std::string_view path, CacheMode cache, Error *
         auto it = _requests.find(canonical);
         if (it != _requests.end() && !LoadingHere::contains(canonical)) {
             std::shared_ptr<Request> request = it->second;
-            if (!request->started) {
-                // Still queued: run it here rather than wait for a free worker.
-                std::erase(_queue, request);
-                request->started = true;
-                ++_running;
-                lock.unlock();
-                _run(request);
-                lock.lock();
-            }
-            _request_done.wait(lock, [&] { return request->status != ThreadLoadStatus::IN_PROGRESS; });
+            _finish_here(lock, request);
             err = request->error;
             return request->result;
         }
@@ -367,7 +358,17 @@ ResourceRef ResourceLoader::load_threaded_get(std::string_view path, Error *erro
         return {};
     }
     std::shared_ptr<Request> request = it->second;
+    _finish_here(lock, request);
+    auto current = _requests.find(canonical);
+    if (current != _requests.end() && current->second == request) _requests.erase(current);
+    if (error) *error = request->error;
+    return request->result;
+}
+
+void ResourceLoader::_finish_here(std::unique_lock<std::mutex> &lock,
+                                  const std::shared_ptr<Request> &request) {
     if (!request->started && request->status == ThreadLoadStatus::IN_PROGRESS) {
+        // Still queued: run it here rather than wait for a free worker.
         std::erase(_queue, request);
         request->started = true;
         ++_running;
@@ -376,10 +377,6 @@ ResourceRef ResourceLoader::load_threaded_get(std::string_view path, Error *erro
         lock.lock();
     }
     _request_done.wait(lock, [&] { return request->status != ThreadLoadStatus::IN_PROGRESS; });
-    auto current = _requests.find(canonical);
-    if (current != _requests.end() && current->second == request) _requests.erase(current);
-    if (error) *error = request->error;
-    return request->result;
 }
 
 void ResourceLoader::load_threaded_release(std::string_view path) {

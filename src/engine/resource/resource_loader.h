@@ -139,6 +139,9 @@ private:
     void _cache_put(const std::string &path, const ResourceRef &resource);
     void _worker();
     void _run(const std::shared_ptr<Request> &request);
+    // Waits for the request to end, running it on this thread when it still waits for a worker.
+    // `lock` holds the loader's mutex on entry and on return.
+    void _finish_here(std::unique_lock<std::mutex> &lock, const std::shared_ptr<Request> &request);
 
     mutable std::mutex _mutex;
     std::condition_variable _work_ready;
