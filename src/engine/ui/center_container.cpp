@@ -13,14 +13,7 @@ void CenterContainer::set_use_top_left(bool enabled) {
 
 Vector2 CenterContainer::_minimum_size() const {
     if (_use_top_left) return {};
-    Vector2 max;
-    for (Node *child : children()) {
-        auto *c = dynamic_cast<Control *>(child);
-        if (!c || !c->is_visible()) continue;
-        Vector2 m = c->combined_minimum_size();
-        max = {std::max(max.x, m.x), std::max(max.y, m.y)};
-    }
-    return max;
+    return _largest_child_minimum_size();
 }
 
 void CenterContainer::_sort_children() {

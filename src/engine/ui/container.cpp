@@ -1,5 +1,7 @@
 #include "engine/ui/container.h"
 
+#include <algorithm>
+
 #include "engine/ui/gui_viewport.h"
 
 namespace engine {
@@ -41,6 +43,15 @@ std::vector<Control *> Container::_sortable_children() const {
         if (control && control->is_visible()) out.push_back(control);
     }
     return out;
+}
+
+Vector2 Container::_largest_child_minimum_size() const {
+    Vector2 max;
+    for (Control *child : _sortable_children()) {
+        const Vector2 m = child->combined_minimum_size();
+        max = {std::max(max.x, m.x), std::max(max.y, m.y)};
+    }
+    return max;
 }
 
 }  // namespace engine

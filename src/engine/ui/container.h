@@ -27,6 +27,8 @@ protected:
     void _notification(int what) override;
     // The visible child controls, in order, that this container places.
     std::vector<Control *> _sortable_children() const;
+    // Width and height each of the largest minimum size among those children.
+    Vector2 _largest_child_minimum_size() const;
     void _child_minimum_size_changed(Control *) override { _child_changed(); }
 
 private:

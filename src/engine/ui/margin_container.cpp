@@ -10,15 +10,9 @@ void MarginContainer::set_margin_all(int margin) {
 }
 
 Vector2 MarginContainer::_minimum_size() const {
-    Vector2 max;
-    for (Node *child : children()) {
-        auto *c = dynamic_cast<Control *>(child);
-        if (!c || !c->is_visible()) continue;
-        Vector2 m = c->combined_minimum_size();
-        max = {std::max(max.x, m.x), std::max(max.y, m.y)};
-    }
-    return max + Vector2(_margin("margin_left") + _margin("margin_right"),
-                         _margin("margin_top") + _margin("margin_bottom"));
+    return _largest_child_minimum_size() +
+           Vector2(_margin("margin_left") + _margin("margin_right"),
+                   _margin("margin_top") + _margin("margin_bottom"));
 }
 
 void MarginContainer::_sort_children() {

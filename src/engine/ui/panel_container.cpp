@@ -9,14 +9,7 @@ void PanelContainer::_draw() {
 }
 
 Vector2 PanelContainer::_minimum_size() const {
-    Vector2 max;
-    for (Node *child : children()) {
-        auto *c = dynamic_cast<Control *>(child);
-        if (!c || !c->is_visible()) continue;
-        Vector2 m = c->combined_minimum_size();
-        max = {std::max(max.x, m.x), std::max(max.y, m.y)};
-    }
-    return max + get_theme_stylebox("panel")->minimum_size();
+    return _largest_child_minimum_size() + get_theme_stylebox("panel")->minimum_size();
 }
 
 void PanelContainer::_sort_children() {
