@@ -29,7 +29,7 @@ protected:
         engine::ConfigFile file;
         if (with_full_game) file.set_value("leaderboards", "full_game", "board-full");
         for (int level = 1; level <= 37; ++level) {
-            char key[16];
+            char key[24];
             std::snprintf(key, sizeof key, "level_%02d", level);
             file.set_value("leaderboards", key, "board-" + std::to_string(level));
         }
