@@ -127,6 +127,14 @@ protected:
         server->control().add_fault(rule);
     }
 
+    // The first request for the level gets no answer until the faults are cleared.
+    void hang_once(const std::string &level) {
+        fault(level, [](FaultRule &r) {
+            r.hang = true;
+            r.times = 1;
+        });
+    }
+
     static std::string journal() { return read("download_queue.json"); }
 
     DownloadQueue *queue = nullptr;
@@ -171,10 +179,7 @@ TEST_F(DownloadQueueTest, ALevelDownloadsIntoTheLibraryAndBecomesReady) {
 
 TEST_F(DownloadQueueTest, TwoLevelsDownloadAtOnceAndAThirdWaits) {
     std::vector<std::string> levels = {seed("One"), seed("Two"), seed("Three")};
-    for (const std::string &level : levels) fault(level, [](FaultRule &r) {
-            r.hang = true;
-            r.times = 1;
-        });
+    for (const std::string &level : levels) hang_once(level);
     std::vector<std::string> ids;
     for (const std::string &level : levels) {
         ids.push_back(enqueue(level));
@@ -303,10 +308,7 @@ TEST_F(DownloadQueueTest, TheJournalBringsJobsBackInTheirStatesAfterARestart) {
 
 TEST_F(DownloadQueueTest, ATransferCutByARestartResumesInTheNextRun) {
     const std::string level = seed("Long Way");
-    fault(level, [](FaultRule &r) {
-        r.hang = true;
-        r.times = 1;
-    });
+    hang_once(level);
     const std::string id = enqueue(level);
     for (int frame = 0; frame < 5; ++frame) step();
     ASSERT_EQ(state(id), "downloading");
@@ -456,10 +458,7 @@ TEST_F(DownloadQueueTest, RefusedAdditionsSayWhy) {
 
 TEST_F(DownloadQueueTest, ACancelledJobStopsItsTransferAndLeavesNoFiles) {
     const std::string level = seed("Abandoned");
-    fault(level, [](FaultRule &r) {
-        r.hang = true;
-        r.times = 1;
-    });
+    hang_once(level);
     const std::string id = enqueue(level);
     for (int frame = 0; frame < 5; ++frame) step();
     ASSERT_EQ(state(id), "downloading");

@@ -51,13 +51,8 @@ void CommunityOnlineTest::TearDown() {
 
 void CommunityOnlineTest::start_server(community_server::SignInMode sign_in) {
     if (server) server->stop();
-    community_server::ServerConfig config;
-    config.mode = community_server::ServerMode::Test;
-    config.sign_in = sign_in;
-    config.code_secret = CODE_SECRET;
-    config.web_client_id = WEB_CLIENT;
-    config.log_requests = false;
-    server = std::make_unique<community_server::CommunityServer>(std::move(config));
+    server = std::make_unique<community_server::CommunityServer>(
+        test_community_server::test_config(sign_in));
     std::string error;
     ASSERT_TRUE(server->start(error)) << error;
     bridge->server_now = [this] { return server->control().now(); };

@@ -14,11 +14,12 @@
 #include "game/community/creator_identity.h"
 #include "game/core/privacy_settings.h"
 #include "game/services/android_services.h"
+#include "support/test_community_server.h"
 
 namespace velmora::test {
 
-inline const std::string CODE_SECRET = "test-code-secret";
-inline const std::string WEB_CLIENT = "velmora-test.apps.googleusercontent.com";
+using test_community_server::CODE_SECRET;
+using test_community_server::WEB_CLIENT;
 
 // The native side as the platform bridge sees it.
 class FakeAndroidServices final : public AndroidServices {

@@ -84,16 +84,6 @@ Reply http_request(const std::string &url, const std::string &method, const std:
     return reply;
 }
 
-community_server::ServerConfig test_config(community_server::SignInMode sign_in) {
-    community_server::ServerConfig config;
-    config.mode = community_server::ServerMode::Test;
-    config.sign_in = sign_in;
-    config.code_secret = CODE_SECRET;
-    config.web_client_id = WEB_CLIENT;
-    config.log_requests = false;
-    return config;
-}
-
 Json publishable_level(const std::string &title, const std::string &creator) {
     return {
         {"schema", "velmora-community-level"},

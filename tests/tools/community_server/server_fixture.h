@@ -11,6 +11,7 @@
 
 #include "core/community_server.h"
 #include "engine/io/json.h"
+#include "support/test_community_server.h"
 
 namespace community_server_test {
 
@@ -30,11 +31,9 @@ struct Reply {
 Reply http_request(const std::string &url, const std::string &method, const std::string &body = {},
                    const std::vector<std::string> &headers = {});
 
-inline const std::string CODE_SECRET = "test-code-secret";
-inline const std::string WEB_CLIENT = "velmora-test.apps.googleusercontent.com";
-
-community_server::ServerConfig test_config(
-    community_server::SignInMode sign_in = community_server::SignInMode::Fixture);
+using test_community_server::CODE_SECRET;
+using test_community_server::test_config;
+using test_community_server::WEB_CLIENT;
 
 // A level record that passes the server's publication checks.
 Json publishable_level(const std::string &title, const std::string &creator = "Maker");

@@ -1,0 +1,25 @@
+// How every test starts the local community server: its test mode, the sign-in secret and web
+// client the tests' sign-in codes are made with, and no request log.
+#pragma once
+
+#include <string>
+
+#include "core/community_server.h"
+
+namespace test_community_server {
+
+inline const std::string CODE_SECRET = "test-code-secret";
+inline const std::string WEB_CLIENT = "velmora-test.apps.googleusercontent.com";
+
+inline community_server::ServerConfig test_config(
+    community_server::SignInMode sign_in = community_server::SignInMode::Fixture) {
+    community_server::ServerConfig config;
+    config.mode = community_server::ServerMode::Test;
+    config.sign_in = sign_in;
+    config.code_secret = CODE_SECRET;
+    config.web_client_id = WEB_CLIENT;
+    config.log_requests = false;
+    return config;
+}
+
+}  // namespace test_community_server
