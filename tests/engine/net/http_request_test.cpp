@@ -22,17 +22,26 @@ protected:
         auto *req = root()->create_child<HttpRequest>("Request");
         req->set_allow_http(true);
         req->completed.connect([this](HttpRequest::Result r) { results.push_back(std::move(r)); });
+        requests.emplace_back(req);
         return req;
     }
-    // Steps frames, letting the loopback peer answer between them, until a result arrives.
-    bool finish(HttpRequest *req, size_t count = 1) {
+    // Steps frames, letting the loopback peer answer between them, until `count` results have
+    // arrived. It waits on every transfer still under way: a finished one has nothing to wait on.
+    bool finish(size_t count = 1) {
         for (int i = 0; i < 600 && results.size() < count; ++i) {
-            req->wait_io(20);
+            HttpTransfer::wait_any_io(20);
             step();
         }
         return results.size() >= count;
     }
+    // A request still running when a test stops is cancelled here, while `results` is alive to
+    // take its report, not later when the tree is torn down after this fixture's members.
+    void TearDown() override {
+        for (auto &weak : requests)
+            if (auto *req = weak.get()) req->free();
+    }
     std::vector<HttpRequest::Result> results;
+    std::vector<WeakRef<HttpRequest>> requests;
 };
 
 TestResponse stalled(const TestRequest &) {
@@ -56,7 +65,7 @@ TEST_F(HttpRequestTest, CompletesOnTheLoopWithTheReply) {
               OK);
     EXPECT_TRUE(req->is_busy());
     EXPECT_EQ(req->request(server.url("/again")), ERR_BUSY);
-    ASSERT_TRUE(finish(req));
+    ASSERT_TRUE(finish());
     EXPECT_FALSE(req->is_busy());
     EXPECT_EQ(results[0].outcome, Outcome::Success);
     EXPECT_EQ(results[0].status, 201);
@@ -66,7 +75,7 @@ TEST_F(HttpRequestTest, CompletesOnTheLoopWithTheReply) {
 
     // The node can be used again; a redirect is reported, not followed.
     ASSERT_EQ(req->request(server.url("/moved")), OK);
-    ASSERT_TRUE(finish(req, 2));
+    ASSERT_TRUE(finish(2));
     EXPECT_EQ(results[1].outcome, Outcome::Redirect);
     EXPECT_EQ(results[1].headers.at("location"), "https://elsewhere.example/");
     EXPECT_EQ(server.requests().size(), 2u);
@@ -78,19 +87,11 @@ TEST_F(HttpRequestTest, SeveralRunAtOnce) {
         r.body = req.path;
         return r;
     });
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(add_request()->request(server.url("/n" + std::to_string(i))), OK);
+    ASSERT_TRUE(finish(3));
     std::vector<std::string> bodies;
-    std::vector<HttpRequest *> reqs;
-    for (int i = 0; i < 3; ++i) {
-        auto *req = root()->create_child<HttpRequest>("Request");
-        req->set_allow_http(true);
-        req->completed.connect([&](HttpRequest::Result r) { bodies.push_back(r.body); });
-        ASSERT_EQ(req->request(server.url("/n" + std::to_string(i))), OK);
-        reqs.push_back(req);
-    }
-    for (int i = 0; i < 600 && bodies.size() < 3; ++i) {
-        reqs[0]->wait_io(10);
-        step();
-    }
+    for (const auto &r : results) bodies.push_back(r.body);
     std::sort(bodies.begin(), bodies.end());
     EXPECT_EQ(bodies, (std::vector<std::string>{"/n0", "/n1", "/n2"}));
 }
