@@ -64,20 +64,27 @@ protected:
         return out;
     }
 
-    void cut_next_after(std::size_t bytes) {
+    // A fault on this level's file, shaped by `change`.
+    template <class Change>
+    FaultRule level_fault(Change change) const {
         FaultRule rule;
         rule.path = "/levels/" + level;
-        rule.times = 1;
-        rule.cut_after = bytes;
-        server->control().add_fault(rule);
+        change(rule);
+        return rule;
+    }
+
+    void cut_next_after(std::size_t bytes) {
+        server->control().add_fault(level_fault([&](FaultRule &r) {
+            r.times = 1;
+            r.cut_after = bytes;
+        }));
     }
 
     void hang_next() {
-        FaultRule rule;
-        rule.path = "/levels/" + level;
-        rule.times = 1;
-        rule.hang = true;
-        server->control().add_fault(rule);
+        server->control().add_fault(level_fault([](FaultRule &r) {
+            r.times = 1;
+            r.hang = true;
+        }));
     }
 
     // Blocks until the server holds the transfer's request unanswered.
@@ -165,10 +172,7 @@ TEST_F(DownloadTransportTest, AResumeThatDoesNotContinueTheFileRestartsFromZeroO
         transfer();
         ASSERT_EQ(staged().size(), 100u);
         server->control().clear_recorded();
-        FaultRule rule;
-        rule.path = "/levels/" + level;
-        rule.range = c.fault;
-        server->control().add_fault(rule);
+        server->control().add_fault(level_fault([&](FaultRule &r) { r.range = c.fault; }));
 
         engine::Json result = transfer();
         server->control().clear_faults();
@@ -200,12 +204,11 @@ TEST_F(DownloadTransportTest, AChangedLevelIsFetchedWholeFromItsFirstByte) {
 TEST_F(DownloadTransportTest, WeakOrMissingTagsAreNeverUsedToResume) {
     for (auto fault : {community_server::EtagFault::Weak, community_server::EtagFault::Missing}) {
         engine::remove_file(STAGE);
-        FaultRule rule;
-        rule.path = "/levels/" + level;
-        rule.times = 1;
-        rule.cut_after = 100;
-        rule.etag = fault;
-        server->control().add_fault(rule);
+        server->control().add_fault(level_fault([&](FaultRule &r) {
+            r.times = 1;
+            r.cut_after = 100;
+            r.etag = fault;
+        }));
         transfer();
         server->control().clear_recorded();
         EXPECT_EQ(transfer().value("ok", false), true);
@@ -222,37 +225,31 @@ TEST_F(DownloadTransportTest, RefusedAnswersCarryTheirTextAndWhetherToRetry) {
         const char *error;
         bool retryable;
     };
-    auto rule = [&](auto change) {
-        FaultRule r;
-        r.path = "/levels/" + level;
-        change(r);
-        return r;
-    };
     const std::string big(17 * 1024 * 1024, 'x');
     const std::vector<Case> cases = {
-        {"gzip", rule([](FaultRule &r) { r.gzip_header = true; }),
+        {"gzip", level_fault([](FaultRule &r) { r.gzip_header = true; }),
          "The downloaded level has an unsupported encoding.", false},
-        {"17 MiB stated", rule([&](FaultRule &r) { r.raw_body = big; }),
+        {"17 MiB stated", level_fault([&](FaultRule &r) { r.raw_body = big; }),
          "The downloaded level is too large.", false},
-        {"17 MiB unstated", rule([&](FaultRule &r) {
+        {"17 MiB unstated", level_fault([&](FaultRule &r) {
              r.raw_body = big;
              r.omit_length = true;
          }),
          "The downloaded level is too large.", false},
-        {"empty, length 0 stated", rule([](FaultRule &r) { r.raw_body = ""; }),
+        {"empty, length 0 stated", level_fault([](FaultRule &r) { r.raw_body = ""; }),
          "The downloaded level is invalid.", false},
-        {"empty, no length stated", rule([](FaultRule &r) {
+        {"empty, no length stated", level_fault([](FaultRule &r) {
              r.raw_body = "";
              r.omit_length = true;
          }),
          "The download was interrupted. It will resume when connected.", true},
-        {"503", rule([](FaultRule &r) { r.status = 503; }),
+        {"503", level_fault([](FaultRule &r) { r.status = 503; }),
          "The level download failed. Please try again.", true},
-        {"429", rule([](FaultRule &r) { r.status = 429; }),
+        {"429", level_fault([](FaultRule &r) { r.status = 429; }),
          "The level download failed. Please try again.", true},
-        {"404", rule([](FaultRule &r) { r.status = 404; }),
+        {"404", level_fault([](FaultRule &r) { r.status = 404; }),
          "The level download failed. Please try again.", false},
-        {"redirect", rule([](FaultRule &r) { r.redirect_to = "http://127.0.0.1:1/x"; }),
+        {"redirect", level_fault([](FaultRule &r) { r.redirect_to = "http://127.0.0.1:1/x"; }),
          "The level download failed. Please try again.", false},
     };
     for (const Case &c : cases) {
@@ -286,11 +283,7 @@ TEST_F(DownloadTransportTest, OnlyACancelledTransferTakesItsStagedFilesAway) {
         cut_next_after(100);
         transfer();
         ASSERT_TRUE(engine::file_exists(STAGE));
-        FaultRule hang;
-        hang.path = "/levels/" + level;
-        hang.times = 1;
-        hang.hang = true;
-        server->control().add_fault(hang);
+        hang_next();
         auto *transport = new DownloadTransport();
         root()->add_child(transport);
         ASSERT_EQ(transport->begin(url, STAGE), engine::OK);
@@ -367,13 +360,12 @@ TEST_F(DownloadTransportTest, PartialAnswersThatDoNotContinueTheFileAreRefused) 
         FaultRule rule;
         std::size_t requests;  // a refused resume asks once more, without a range
     };
-    FaultRule partial_without_range;
-    partial_without_range.path = "/levels/" + level;
-    partial_without_range.status = 206;
-    partial_without_range.raw_body = "{}";
-    FaultRule wrong_size;
-    wrong_size.path = "/levels/" + level;
-    wrong_size.range = RangeFault::OtherTotal;
+    const FaultRule partial_without_range = level_fault([](FaultRule &r) {
+        r.status = 206;
+        r.raw_body = "{}";
+    });
+    const FaultRule wrong_size =
+        level_fault([](FaultRule &r) { r.range = RangeFault::OtherTotal; });
     for (const Case &c : {Case{"a partial answer to a whole request", partial_without_range, 2},
                           Case{"a range that ends short of its stated size", wrong_size, 1}}) {
         SCOPED_TRACE(c.name);
