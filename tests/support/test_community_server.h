@@ -1,10 +1,12 @@
 // How every test starts the local community server: its test mode, the sign-in secret and web
-// client the tests' sign-in codes are made with, and no request log.
+// client the tests' sign-in codes are made with, and no request log; and the faults the tests
+// put on a level's file.
 #pragma once
 
 #include <string>
 
 #include "core/community_server.h"
+#include "core/test_control.h"
 
 namespace test_community_server {
 
@@ -20,6 +22,15 @@ inline community_server::ServerConfig test_config(
     config.web_client_id = WEB_CLIENT;
     config.log_requests = false;
     return config;
+}
+
+// A fault on the file of the level `level_id`, shaped by `change`.
+template <class Change>
+community_server::FaultRule level_fault(const std::string &level_id, Change change) {
+    community_server::FaultRule rule;
+    rule.path = "/levels/" + level_id;
+    change(rule);
+    return rule;
 }
 
 }  // namespace test_community_server

@@ -121,10 +121,7 @@ protected:
     }
 
     void fault(const std::string &level, const std::function<void(FaultRule &)> &change) {
-        FaultRule rule;
-        rule.path = "/levels/" + level;
-        change(rule);
-        server->control().add_fault(rule);
+        server->control().add_fault(test_community_server::level_fault(level, change));
     }
 
     // The first request for the level gets no answer until the faults are cleared.

@@ -67,10 +67,7 @@ protected:
     // A fault on this level's file, shaped by `change`.
     template <class Change>
     FaultRule level_fault(Change change) const {
-        FaultRule rule;
-        rule.path = "/levels/" + level;
-        change(rule);
-        return rule;
+        return test_community_server::level_fault(level, change);
     }
 
     void cut_next_after(std::size_t bytes) {
