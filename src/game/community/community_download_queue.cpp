@@ -257,9 +257,11 @@ void DownloadQueue::_load_journal() {
         if (!value.is_object()) continue;
         const auto entry = value.find("entry");
         if (text_of(value, "id") != key || entry == value.end() || !entry->is_object()) continue;
-        auto is_text = [&](const char *member) {
-            auto it = value.find(member);
-            return it != value.end() && it->is_string();
+        // A structured binding cannot be captured by the clang this project builds with.
+        const engine::Json &fields = value;
+        auto is_text = [&fields](const char *member) {
+            auto it = fields.find(member);
+            return it != fields.end() && it->is_string();
         };
         if (!is_text("level_id") || !is_text("api_url") || !is_text("title")) continue;
         DownloadJob job;
