@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/render/canvas_command.h"
-#include "engine/ui/text_layout.h"
+#include "engine/text/text_layout.h"
 
 namespace engine {
 

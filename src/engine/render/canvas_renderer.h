@@ -16,7 +16,7 @@
 #include "engine/render/canvas_command.h"
 #include "engine/render/canvas_tessellator.h"
 #include "engine/render/gl_program.h"
-#include "engine/ui/glyph_atlas.h"
+#include "engine/text/glyph_atlas.h"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/render/texture.h"
-#include "engine/ui/glyph_atlas.h"
-#include "engine/ui/text_layout.h"
+#include "engine/text/glyph_atlas.h"
+#include "engine/text/text_layout.h"
 
 namespace engine {
 

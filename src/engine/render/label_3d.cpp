@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/render/texture.h"
-#include "engine/ui/glyph_atlas.h"
-#include "engine/ui/system_fonts.h"
+#include "engine/text/glyph_atlas.h"
+#include "engine/text/system_fonts.h"
 #include "engine/ui/theme.h"
 
 namespace engine {

@@ -11,8 +11,8 @@
 #include "engine/math/color.h"
 #include "engine/render/standard_material.h"
 #include "engine/render/visual_instance_3d.h"
-#include "engine/ui/font.h"
-#include "engine/ui/text_layout.h"
+#include "engine/text/font.h"
+#include "engine/text/text_layout.h"
 
 namespace engine {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/render/texture.h"
+#include "engine/text/text_line.h"
 #include "engine/ui/base_button.h"
-#include "engine/ui/text_line.h"
 
 namespace engine {
 

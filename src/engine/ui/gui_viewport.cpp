@@ -6,9 +6,9 @@
 #include "engine/input/input.h"
 #include "engine/io/translation_server.h"
 #include "engine/render/canvas_layer.h"
+#include "engine/text/font.h"
 #include "engine/ui/container.h"
 #include "engine/ui/control.h"
-#include "engine/ui/font.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/render/texture.h"
+#include "engine/text/text_line.h"
 #include "engine/ui/control.h"
 #include "engine/ui/scroll_bar.h"
-#include "engine/ui/text_line.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/text/text_layout.h"
 #include "engine/ui/control.h"
-#include "engine/ui/text_layout.h"
 
 namespace engine {
 

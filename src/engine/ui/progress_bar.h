@@ -2,8 +2,8 @@
 // (mirrored right to left), the end, the top or the bottom, optionally with the percentage.
 #pragma once
 
+#include "engine/text/text_line.h"
 #include "engine/ui/range.h"
-#include "engine/ui/text_line.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "engine/text/text_line.h"
 #include "engine/ui/control.h"
-#include "engine/ui/text_line.h"
 
 namespace engine {
 

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "engine/text/system_fonts.h"
 #include "engine/ui/style_box_empty.h"
 #include "engine/ui/style_box_flat.h"
-#include "engine/ui/system_fonts.h"
 
 namespace engine {
 

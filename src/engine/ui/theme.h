@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "engine/math/color.h"
-#include "engine/ui/font.h"
+#include "engine/text/font.h"
 #include "engine/ui/style_box.h"
 
 namespace engine {

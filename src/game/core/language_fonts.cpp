@@ -6,7 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/io/paths.h"
-#include "engine/ui/font.h"
+#include "engine/text/font.h"
 #include "engine/ui/theme.h"
 #include "game/core/language_catalog.h"
 

@@ -11,7 +11,7 @@
 #include "engine/render/standard_material.h"
 #include "engine/render/texture.h"
 #include "engine/render/viewport.h"
-#include "engine/ui/system_fonts.h"
+#include "engine/text/system_fonts.h"
 #include "gl_test_context.h"
 
 using namespace engine;

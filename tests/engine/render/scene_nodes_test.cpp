@@ -16,7 +16,7 @@
 #include "engine/render/sub_viewport.h"
 #include "engine/render/world_3d.h"
 #include "engine/render/world_environment.h"
-#include "engine/ui/system_fonts.h"
+#include "engine/text/system_fonts.h"
 #include "engine/ui/theme.h"
 #include "gl_test_context.h"
 #include "support/test_tree.h"

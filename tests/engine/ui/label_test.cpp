@@ -3,8 +3,8 @@
 #include "engine/ui/label.h"
 #include "engine/io/translation.h"
 #include "engine/io/translation_server.h"
+#include "engine/text/system_fonts.h"
 #include "engine/ui/box_container.h"
-#include "engine/ui/system_fonts.h"
 #include "engine/ui/theme.h"
 #include "gui_fixture.h"
 

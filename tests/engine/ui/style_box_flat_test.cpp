@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/canvas_command_list.h"
-#include "engine/ui/glyph_atlas.h"
-#include "engine/ui/system_fonts.h"
+#include "engine/text/glyph_atlas.h"
+#include "engine/text/system_fonts.h"
 
 using namespace engine;
 using Kind = CanvasCommand::Kind;

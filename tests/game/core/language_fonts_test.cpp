@@ -8,7 +8,7 @@
 #include "engine/ui/control.h"
 #include "engine/ui/theme.h"
 
-#include "engine/ui/font.h"
+#include "engine/text/font.h"
 #include "game/core/language_catalog.h"
 #include "game/translations/policy_translations.h"
 

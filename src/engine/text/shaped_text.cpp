@@ -1,4 +1,4 @@
-#include "engine/ui/shaped_text.h"
+#include "engine/text/shaped_text.h"
 
 #include <hb.h>
 #include <unicode/brkiter.h>

@@ -1,4 +1,4 @@
-#include "engine/ui/glyph_atlas.h"
+#include "engine/text/glyph_atlas.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/font_face.h"
+#include "engine/text/font_face.h"
 
 namespace engine {
 

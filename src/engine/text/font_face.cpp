@@ -1,4 +1,4 @@
-#include "engine/ui/font_face.h"
+#include "engine/text/font_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

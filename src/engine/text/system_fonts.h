@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/font.h"
+#include "engine/text/font.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/ui/text_line.h"
+#include "engine/text/text_line.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/math/vector2.h"
-#include "engine/ui/text_layout.h"
+#include "engine/text/text_layout.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/shaped_text.h"
+#include "engine/text/shaped_text.h"
 
 namespace engine {
 

@@ -1,10 +1,10 @@
-#include "engine/ui/text_layout.h"
+#include "engine/text/text_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "engine/ui/system_fonts.h"
+#include "engine/text/system_fonts.h"
 
 using namespace engine;
 
