@@ -4,10 +4,13 @@
 #include "engine/core/project_settings.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/variant.h"
+#include "engine/resource/class_db.h"
+#include "engine/resource/resource_loader.h"
 #include "game/community/community_level_service.h"
 #include "game/core/game_settings.h"
 #include "game/core/level_manager.h"
 #include "game/core/privacy_settings.h"
+#include "game/modules/module_registry.h"
 #include "game/services/android_services.h"
 #include "game/services/interstitial_ads.h"
 #include "game/services/leaderboard_service.h"
@@ -72,6 +75,8 @@ std::vector<std::string> GameStartup::start(engine::SceneTree &tree,
     if (options.community_url)
         tree.settings().set_setting(engine::ProjectSettings::API_BASE_URL,
                                     engine::Variant(*options.community_url));
+    // The module scenes exist before anything reads the level catalog.
+    ModuleRegistry::install(engine::ClassDB::instance(), engine::ResourceLoader::instance());
     std::vector<std::string> started;
     for (const std::string &name : service_order()) {
         engine::Node *service = make_service(name, options);

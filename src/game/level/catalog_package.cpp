@@ -5,6 +5,7 @@
 
 #include "engine/io/resources.h"
 #include "engine/resource/resource_loader.h"
+#include "game/modules/module_registry.h"
 
 namespace velmora {
 
@@ -42,7 +43,16 @@ CatalogPackage CatalogPackage::empty() {
 CatalogPackage CatalogPackage::from_resources() {
     CatalogPackage package;
     package.list_files = [](const std::string &folder) {
-        return engine::list_resource_folder(folder);
+        std::vector<std::string> files = engine::list_resource_folder(folder);
+        // Pieces built in code lie in the folder as their scene files would.
+        for (const CoursePieceDescription *piece : ModuleRegistry::pieces()) {
+            const std::string path = piece->scene_path();
+            if (folder_of(path) != folder) continue;
+            std::string name(name_of(path));
+            if (std::find(files.begin(), files.end(), name) == files.end())
+                files.push_back(std::move(name));
+        }
+        return files;
     };
     // The loader knows scenes built in code as well as packaged files.
     package.is_packed_scene = [](const std::string &path) {

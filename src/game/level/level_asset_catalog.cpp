@@ -1,7 +1,6 @@
 #include "game/level/level_asset_catalog.h"
 
 #include <algorithm>
-#include <array>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -10,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "game/level/level_settings_table.h"
+#include "game/modules/module_registry.h"
 
 namespace velmora {
 
@@ -32,63 +32,6 @@ const SystemRow SYSTEM_ROWS[] = {
     {LevelAssetCatalog::CHECKPOINT_ID, "Checkpoint", "Dev/checkpoint", true, false,
      "Updates the respawn position."},
 };
-
-struct SpecialRow {
-    const char *id;
-    const char *title;
-    const char *scene;  // name inside the special-module folder
-    std::array<const char *, 4> extra_dependencies;
-    const char *description;
-};
-
-// clang-format off
-const SpecialRow SPECIAL_ROWS[] = {
-    {LevelAssetCatalog::CANNON_ID, "Ball Cannon", "cannon", {},
-     "Roll into the rear entrance. The cannon holds the ball briefly, then fires it toward the barrel. Adjust power and angle in Selected Object."},
-    {LevelAssetCatalog::TRAMPOLINE_ID, "Trampoline", "trampoline", {},
-     "Roll or land on the top to bounce. Keeps your sideways momentum. Adjust bounce power in Selected Object."},
-    {LevelAssetCatalog::ACCELERATOR_ID, "Accelerator", "accelerator", {},
-     "Roll over the arrows for a fast boost in their direction. Rotate the strip to aim it."},
-    {LevelAssetCatalog::FAN_ID, "Directional Fan", "fan", {},
-     "A visible air stream pushes the ball away from the fan face. Rotate it to blow upward or sideways."},
-    {LevelAssetCatalog::TELEPORTER_ID, "Linked Teleporter", "teleporter", {"Module/Special/portal_surface"},
-     "Place exactly two portals with the same link name. Enter the glowing front to travel to the other portal."},
-    {LevelAssetCatalog::PRESSURE_SWITCH_ID, "Pressure Switch", "pressure_switch", {},
-     "Roll the ball or push a movable block onto the plate to open doors with the same link name."},
-    {LevelAssetCatalog::SWITCH_DOOR_ID, "Linked Door", "switch_door", {},
-     "Opens when a pressure switch with the same link name is pressed. Waits for the doorway to clear before closing."},
-    {LevelAssetCatalog::FRAGILE_TILE_ID, "Fragile Tile", "fragile_tile", {},
-     "Shakes under the ball, disappears, then returns. Adjust both delays in Selected Object."},
-    {LevelAssetCatalog::PUSHABLE_CUBE_ID, "Movable Block", "pushable_cube", {"Module/Special/special_box_geometry", "Module/Special/pushable_band"},
-     "A wooden block the ball can push. Resize each axis to make a wide, tall or long block; it stays movable."},
-    {LevelAssetCatalog::DESTRUCTIBLE_BLOCK_ID, "Destructible Block", "destructible_block", {"Module/Special/special_box_geometry", "Module/Special/destructible_band"},
-     "Break it with a fast impact from the ball or a movable block. Resize each axis freely and adjust the breaking speed."},
-    {LevelAssetCatalog::TILTING_PLATFORM_ID, "Tilting Platform", "tilting_maze", {},
-     "A flat wooden platform that tilts toward the ball in every direction. Returns to level when empty; maximum tilt is adjustable."},
-    {LevelAssetCatalog::UNFOLDING_BRIDGE_ID, "Unfolding Bridge", "unfolding_bridge", {},
-     "Wooden panels open ahead of the ball and fold behind it. Shown fully open while building so you can place its landings."},
-    {LevelAssetCatalog::PNEUMATIC_INTAKE_ID, "Pneumatic Intake", "pneumatic_intake", {"Module/Special/pneumatic_tube"},
-     "A 2 m entrance for a transparent tube route. Join its outlet to a straight tube or bend, then roll into the open mouth."},
-    {LevelAssetCatalog::PNEUMATIC_STRAIGHT_ID, "Pneumatic Straight", "pneumatic_straight", {"Module/Special/pneumatic_tube"},
-     "A 6 m transparent tube. Join matching ends to build a continuous route; an open outlet launches the ball."},
-    {LevelAssetCatalog::PNEUMATIC_ELBOW_45_ID, "Pneumatic Bend 45°", "pneumatic_elbow_45", {"Module/Special/pneumatic_tube"},
-     "A transparent 45° bend. Rotate it around its entrance to turn left, right, up or down, then connect the next tube."},
-    {LevelAssetCatalog::PNEUMATIC_ELBOW_90_ID, "Pneumatic Bend 90°", "pneumatic_elbow_90", {"Module/Special/pneumatic_tube"},
-     "A transparent 90° bend. Combine it with straight tubes and other bends to make a complete route in three dimensions."},
-    {LevelAssetCatalog::SIZE_MINIATURE_ID, "Miniature Gate", "size_gate_miniature", {"Module/Special/size_gate", "Module/Special/special_player_size", "Module/Special/size_gate_surface"},
-     "Makes the ball small enough for narrow passages. Its actual collision size changes too."},
-    {LevelAssetCatalog::SIZE_GIANT_ID, "Giant Gate", "size_gate_giant", {"Module/Special/size_gate", "Module/Special/special_player_size", "Module/Special/size_gate_surface"},
-     "Enlarges the ball. Leave enough clearance after the gate; it waits to grow if a wall or ceiling is too close."},
-    {LevelAssetCatalog::SIZE_NORMAL_ID, "Normal Size Gate", "size_gate_normal", {"Module/Special/size_gate", "Module/Special/special_player_size", "Module/Special/size_gate_surface"},
-     "Restores the ball's normal size after a miniature or giant section. Respawning also restores normal size."},
-    {LevelAssetCatalog::BRAKE_ZONE_ID, "Full Stop Zone", "brake_zone", {},
-     "Stops the ball's movement and spin completely, holds it briefly, then gives control back. Leave the pad to activate it again."},
-    {LevelAssetCatalog::TEXT_ID, "Floating Text", "floating_text", {"Module/Special/Fonts/notosans.ttf", "Module/Special/Fonts/notoserif.ttf", "Module/Special/Fonts/robotomono.ttf", "Module/Special/Fonts/orbitron.ttf"},
-     "Write a message, choose its color and font, then move, rotate and resize it. The ball passes through the letters."},
-    {LevelAssetCatalog::CUBE_ID, "Wooden Block", "simple_cube", {},
-     "A solid wooden building block. Resize each axis to make a platform, wall, pillar or obstacle."},
-};
-// clang-format on
 
 // Every special module's behaviour draws on these three, so they close each dependency list.
 const char *const SHARED_DEPENDENCIES[] = {
@@ -146,7 +89,8 @@ public:
 
     void build() {
         for (const SystemRow &row : SYSTEM_ROWS) _add(system_entry(row));
-        for (const SpecialRow &row : SPECIAL_ROWS) _add(special_entry(row));
+        for (const ModuleDescription *module : ModuleRegistry::modules())
+            _add(special_entry(*module));
         _add_scanned_pieces();
     }
 
@@ -166,22 +110,21 @@ private:
         return entry;
     }
 
-    CatalogEntry special_entry(const SpecialRow &row) const {
+    CatalogEntry special_entry(const ModuleDescription &module) const {
         CatalogEntry entry;
-        entry.id = row.id;
-        entry.title = row.title;
-        entry.category = "Special";
-        entry.scene_path = std::string(LevelAssetCatalog::SPECIAL_DIRECTORY) + "/" + row.scene;
-        entry.description = row.description;
+        entry.id = module.id;
+        entry.title = module.title;
+        entry.category = module.category;
+        entry.scene_path = module.scene_path();
+        entry.description = module.description;
         std::vector<std::string> dependencies;
         // The scene and its behaviour share a name; only the behaviour counts as a dependency.
         if (_has_file(entry.scene_path)) dependencies.push_back(entry.scene_path);
-        for (const char *extra : row.extra_dependencies)
-            if (extra) dependencies.emplace_back(extra);
+        dependencies.insert(dependencies.end(), module.extra_dependencies.begin(),
+                            module.extra_dependencies.end());
         for (const char *shared : SHARED_DEPENDENCIES) dependencies.emplace_back(shared);
         entry.runtime_dependencies = std::move(dependencies);
-        std::string_view id = row.id;
-        entry.interactive = id != LevelAssetCatalog::TEXT_ID && id != LevelAssetCatalog::CUBE_ID;
+        entry.interactive = module.interactive;
         return entry;
     }
 

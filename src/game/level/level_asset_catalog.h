@@ -1,5 +1,6 @@
 // The one list of everything a level may place: the portals, the checkpoint, the special modules
-// and every course piece found among the packaged module scenes, with each asset's settings table.
+// as their descriptions state them (`ModuleRegistry`, in registration order) and every course
+// piece found among the packaged module scenes, with each asset's settings table.
 //
 // The entry list is the one piece of process-wide state here: it is built once and read from any
 // thread afterwards (downloads are validated and prepared on workers). It comes from the packaged

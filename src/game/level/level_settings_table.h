@@ -1,6 +1,5 @@
 // The per-asset settings table: which setting keys an object of each asset carries, with their
-// kinds, ranges, defaults and inspector texts. Built afresh on every request so that callers may
-// change what they get.
+// kinds, ranges, defaults and inspector texts, as each module's own description states them.
 #pragma once
 
 #include <string_view>

@@ -1,0 +1,25 @@
+// The catalog description of the simple cube module.
+#include <utility>
+#include <vector>
+
+#include "game/modules/module_description.h"
+
+namespace velmora {
+
+std::vector<ModuleDescription> simple_cube_modules() {
+    std::vector<ModuleDescription> modules;
+    {
+        ModuleDescription module;
+        module.id = "module:special_cube";
+        module.title = "Wooden Block";
+        module.scene = "simple_cube";
+        module.description =
+            "A solid wooden building block. Resize each axis to make a platform, wall, pillar or "
+            "obstacle.";
+        module.interactive = false;
+        modules.push_back(std::move(module));
+    }
+    return modules;
+}
+
+}  // namespace velmora
