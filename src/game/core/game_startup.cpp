@@ -14,6 +14,8 @@
 #include "game/services/android_services.h"
 #include "game/services/interstitial_ads.h"
 #include "game/services/leaderboard_service.h"
+#include "game/setup/device_setup.h"
+#include "game/setup/setup_scenes.h"
 
 namespace velmora {
 
@@ -25,6 +27,7 @@ engine::Node *make_service(const std::string &name, const GameStartupOptions &op
     if (name == "GameSettings") return new GameSettings(options.input_map);
     if (name == "PrivacySettings") return new PrivacySettings();
     if (name == "LevelManager") return new LevelManager();
+    if (name == DeviceSetup::SERVICE_NAME) return new DeviceSetup();
     if (name == InterstitialAds::SERVICE_NAME) return new InterstitialAds();
     if (name == AndroidServices::SERVICE_NAME) {
         auto *bridge = new AndroidServices();
@@ -60,7 +63,7 @@ const std::vector<std::string> &GameStartup::service_order() {
         "SceneTransition",
         "AudioManager",
         "InputManager",  // before device setup
-        "DeviceSetup",
+        DeviceSetup::SERVICE_NAME,
         InterstitialAds::SERVICE_NAME,  // before the platform bridge
         AndroidServices::SERVICE_NAME,
         LeaderboardService::SERVICE_NAME,  // after the course progress and the platform bridge
@@ -77,6 +80,7 @@ std::vector<std::string> GameStartup::start(engine::SceneTree &tree,
                                     engine::Variant(*options.community_url));
     // The module scenes exist before anything reads the level catalog.
     ModuleRegistry::install(engine::ClassDB::instance(), engine::ResourceLoader::instance());
+    register_setup_scenes();
     std::vector<std::string> started;
     for (const std::string &name : service_order()) {
         engine::Node *service = make_service(name, options);

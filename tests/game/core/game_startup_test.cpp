@@ -17,6 +17,7 @@
 #include "game/services/android_services.h"
 #include "game/services/interstitial_ads.h"
 #include "game/services/leaderboard_service.h"
+#include "game/setup/device_setup.h"
 #include "support/test_tree.h"
 
 namespace velmora {
@@ -66,8 +67,8 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
 
     const std::vector<std::string> started = GameStartup::start(tree());
     const std::vector<std::string> expected = {
-        "GameSettings",    "PrivacySettings",    "LevelManager",         "InterstitialAds",
-        "AndroidServices", "LeaderboardService", "CommunityLevelService"};
+        "GameSettings",    "PrivacySettings", "LevelManager",       "DeviceSetup",
+        "InterstitialAds", "AndroidServices", "LeaderboardService", "CommunityLevelService"};
     EXPECT_EQ(started, expected);
     EXPECT_EQ(tree().services().names(), expected);
     EXPECT_EQ(entered, expected);
@@ -78,6 +79,7 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
     EXPECT_NE(services.find<GameSettings>("GameSettings"), nullptr);
     EXPECT_NE(services.find<PrivacySettings>("PrivacySettings"), nullptr);
     EXPECT_NE(services.find<LevelManager>("LevelManager"), nullptr);
+    EXPECT_NE(services.find<DeviceSetup>(DeviceSetup::SERVICE_NAME), nullptr);
     EXPECT_NE(services.find<InterstitialAds>(InterstitialAds::SERVICE_NAME), nullptr);
     EXPECT_NE(services.find<AndroidServices>(AndroidServices::SERVICE_NAME), nullptr);
     EXPECT_NE(services.find<LeaderboardService>(LeaderboardService::SERVICE_NAME), nullptr);
@@ -85,7 +87,7 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
     for (const std::string &name : expected)
         EXPECT_EQ(root()->get_node(name), services.find(name)) << name;
     // Services this build does not have stay absent, for screens to probe.
-    for (const char *absent : {"SceneTransition", "AudioManager", "InputManager", "DeviceSetup"})
+    for (const char *absent : {"SceneTransition", "AudioManager", "InputManager"})
         EXPECT_FALSE(services.has(absent)) << absent;
 
     // The connections the services make at the end of the start-up frame find their peers.
