@@ -27,6 +27,7 @@
 #include "engine/render/sub_viewport.h"
 #include "engine/resource/resource_loader.h"
 #include "game/core/game_startup.h"
+#include "game/play/play_scenes.h"
 #include "game_window.h"
 
 namespace {
@@ -123,6 +124,7 @@ int main(int argc, char **argv) {
 
     startup.input_map = &input_map;
     startup.audio = &audio;
+    velmora::PlayScenes::register_all();
     velmora::GameStartup::start(tree, startup);
 
     // Frames are paced to the physics rate by the clock (with a window the buffer swap may also

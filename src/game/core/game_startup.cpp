@@ -8,6 +8,7 @@
 #include "engine/resource/resource_loader.h"
 #include "game/community/community_level_service.h"
 #include "game/core/game_settings.h"
+#include "game/core/input_manager.h"
 #include "game/core/level_manager.h"
 #include "game/core/privacy_settings.h"
 #include "game/modules/module_registry.h"
@@ -27,6 +28,7 @@ engine::Node *make_service(const std::string &name, const GameStartupOptions &op
     if (name == "GameSettings") return new GameSettings(options.input_map);
     if (name == "PrivacySettings") return new PrivacySettings();
     if (name == "LevelManager") return new LevelManager();
+    if (name == InputManager::SERVICE_NAME) return new InputManager();
     if (name == DeviceSetup::SERVICE_NAME) return new DeviceSetup();
     if (name == InterstitialAds::SERVICE_NAME) return new InterstitialAds();
     if (name == AndroidServices::SERVICE_NAME) {

@@ -1,0 +1,33 @@
+// A short course built in code, so course play can be played and measured before the fixed
+// courses exist: a straight deck from the Start Portal, a 90-degree right turn, a deck with a
+// checkpoint, a 3 m slope down, a kicker before a 3 m gap, and a landing deck with the Finish
+// Portal. 4 m wide wooden decks float in the sky above a layer of clouds.
+//
+// The root carries the course's route (meta "route_points", centre-line points on the track in
+// the root's frame, Start to Finish) and its lives (meta "lives").
+#pragma once
+
+#include <vector>
+
+#include "engine/math/vector3.h"
+
+namespace velmora {
+
+class FixedCourseRoot;
+
+class TestCourse {
+public:
+    static constexpr int LIVES = 5;
+    static constexpr float DECK_WIDTH = 4.0f;
+    static constexpr float DECK_THICKNESS = 0.5f;
+    static constexpr float GAP_LENGTH = 3.0f;
+
+    static FixedCourseRoot *build();
+    // The centre line from the Start to the Finish, on the track's surface.
+    static std::vector<engine::Vector3> route();
+    // Where the course's checkpoint and Finish Portal stand.
+    static engine::Vector3 checkpoint_position();
+    static engine::Vector3 finish_position();
+};
+
+}  // namespace velmora

@@ -1,0 +1,409 @@
+// velmora_autopilot: plays course scenes as a player would, steering the ball only through the
+// input model (the movement and camera actions a player's keys and sticks give), and reports
+// how each run went. A test tool: it shows that a course can be finished with the game's own
+// physics, and how fast.
+//
+//   velmora_autopilot [PATH...]        plays each course scene (default: the test course)
+//   velmora_autopilot --all            plays the 37 fixed courses
+//   --attempts K                       up to K tries per course (default 1)
+//   --window                           plays in a 1280 x 720 window at real time, with sound
+//   --ball-friction F                  sets the ball's friction first (a check of the physics)
+//   --timeout SECONDS                  gives up on a try after that much game time (default 150)
+//
+// Prints one JSON line per course, {"path", "finished", "time", "lives_lost", "frames"}, then
+// "N finished, M failed"; exits 0 only when every course finished.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "course_pilot.h"
+#include "engine/audio/audio_server.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
+#include "engine/input/input_map.h"
+#include "engine/io/json.h"
+#include "engine/platform/sdl_event_pump.h"
+#include "engine/render/canvas_command.h"
+#include "engine/render/canvas_frame.h"
+#include "engine/render/canvas_renderer.h"
+#include "engine/render/render_context.h"
+#include "engine/render/render_target.h"
+#include "engine/render/sub_viewport.h"
+#include "engine/resource/resource_loader.h"
+#include "game/core/game_settings.h"
+#include "game/core/game_startup.h"
+#include "game/core/level_manager.h"
+#include "game/play/ball.h"
+#include "game/play/ball_camera.h"
+#include "game/play/map_start_stop.h"
+#include "game/play/play_scenes.h"
+
+namespace {
+
+using engine::Vector3;
+using velmora::Ball;
+
+struct Options {
+    std::vector<std::string> paths;
+    bool all = false;
+    int attempts = 1;
+    bool window = false;
+    bool set_friction = false;
+    float friction = 0.0f;
+    double timeout = 150.0;
+    bool trace = false;
+};
+
+void usage(FILE *out) {
+    std::fprintf(out,
+                 "usage: velmora_autopilot [PATH...] [--all] [--attempts K] [--window]\n"
+                 "                         [--ball-friction F] [--timeout SECONDS]\n"
+                 "  PATH               a course scene by resource path (default: %s)\n"
+                 "  --all              the 37 fixed courses\n"
+                 "  --attempts K       up to K tries per course (default 1)\n"
+                 "  --window           play in a 1280 x 720 window at real time, with sound\n"
+                 "  --ball-friction F  set the ball's friction before each try\n"
+                 "  --timeout SECONDS  give up on a try after that much game time (default 150)\n"
+                 "  --trace            print the ball's state twice a second to standard error\n"
+                 "Prints one JSON line per course and a summary line; exits 0 only when every\n"
+                 "course finished.\n",
+                 velmora::PlayScenes::TEST_COURSE_SCENE);
+}
+
+// 0 to go on, else the exit code (-1: success, e.g. --help).
+int parse(int argc, char **argv, Options &options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char *what) -> const char * {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs %s\n", a.c_str(), what);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return -1;
+        } else if (a == "--all") {
+            options.all = true;
+        } else if (a == "--trace") {
+            options.trace = true;
+        } else if (a == "--window") {
+            options.window = true;
+        } else if (a == "--attempts") {
+            const char *v = value("a count");
+            char *end = nullptr;
+            const long n = v ? std::strtol(v, &end, 10) : 0;
+            if (!v || *end != '\0' || n < 1 || n > 1000) {
+                std::fprintf(stderr, "--attempts needs a count from 1 to 1000\n");
+                return 2;
+            }
+            options.attempts = int(n);
+        } else if (a == "--ball-friction") {
+            const char *v = value("a number");
+            char *end = nullptr;
+            const double f = v ? std::strtod(v, &end) : -1.0;
+            if (!v || *end != '\0' || f < 0.0 || f > 10.0) {
+                std::fprintf(stderr, "--ball-friction needs a number from 0 to 10\n");
+                return 2;
+            }
+            options.set_friction = true;
+            options.friction = float(f);
+        } else if (a == "--timeout") {
+            const char *v = value("seconds");
+            char *end = nullptr;
+            const double t = v ? std::strtod(v, &end) : -1.0;
+            if (!v || *end != '\0' || !(t > 0.0) || t > 3600.0) {
+                std::fprintf(stderr, "--timeout needs seconds from 0 to 3600\n");
+                return 2;
+            }
+            options.timeout = t;
+        } else if (a.starts_with("--")) {
+            std::fprintf(stderr, "unknown option %s\n", a.c_str());
+            usage(stderr);
+            return 2;
+        } else {
+            options.paths.push_back(a);
+        }
+    }
+    if (options.all)
+        for (int level = 1; level <= velmora::LevelManager::TOTAL_LEVELS; ++level)
+            options.paths.push_back(velmora::LevelManager::scene_path(level));
+    if (options.paths.empty()) options.paths.push_back(velmora::PlayScenes::TEST_COURSE_SCENE);
+    return 0;
+}
+
+// The route of a course: the page's own "route_points", else those of the first node below it
+// that carries them (the bonus course's controller), in world positions.
+std::vector<Vector3> course_route(engine::Node *page) {
+    std::vector<Vector3> route;
+    std::vector<engine::Node *> pending{page};
+    while (!pending.empty() && route.empty()) {
+        engine::Node *node = pending.front();
+        pending.erase(pending.begin());
+        if (node->has_meta("route_points")) {
+            engine::Transform3D frame;
+            if (auto *spatial = dynamic_cast<engine::Node3D *>(node))
+                frame = spatial->global_transform();
+            const engine::Variant meta = node->get_meta("route_points");
+            if (const auto *points = meta.get_if<engine::VariantArray>())
+                for (const engine::Variant &p : *points)
+                    if (const auto *v = p.get_if<Vector3>()) route.push_back(frame.xform(*v));
+        }
+        for (engine::Node *child : node->children()) pending.push_back(child);
+    }
+    return route;
+}
+
+struct RunReport {
+    bool finished = false;
+    double time = -1.0;
+    int lives_lost = 0;
+    std::uint64_t frames = 0;
+};
+
+// The program's window, drawn like the game's: the root's 3D picture with the canvas over it.
+class PilotWindow {
+public:
+    static std::unique_ptr<PilotWindow> open(std::string &error) {
+        engine::RenderContextOptions options;
+        options.title = "Velmora autopilot";
+        options.width = 1280;
+        options.height = 720;
+        options.resizable = false;
+        auto context = engine::RenderContext::create(options, &error);
+        if (!context) return nullptr;
+        auto window = std::make_unique<PilotWindow>();
+        window->_context = std::move(context);
+        return window;
+    }
+    void present(engine::SubViewport &root) {
+        const int width = _context->drawable_width(), height = _context->drawable_height();
+        if (width <= 0 || height <= 0) return;
+        if (root.get_width() != width || root.get_height() != height) root.set_size(width, height);
+        _context->make_current();
+        if (!_screen.configure(width, height, 0, false)) return;
+        std::vector<engine::CanvasCommand> picture(1);
+        picture[0].kind = engine::CanvasCommand::Kind::Texture;
+        picture[0].texture = root.get_texture();
+        picture[0].rect = engine::Rect2(0, 0, float(width), float(height));
+        std::vector<engine::CanvasRenderer::Item> items(1);
+        items[0].commands = &picture;
+        for (const auto &item :
+             engine::CanvasFrame::render_items(engine::CanvasFrame::collect(&root)))
+            items.push_back(item);
+        _context->canvas().render(items, _screen, engine::Color(0, 0, 0, 1));
+        _context->present(_screen);
+        _context->swap_buffers();
+    }
+
+private:
+    std::unique_ptr<engine::RenderContext> _context;
+    engine::RenderTarget _screen;
+};
+
+class Autopilot {
+public:
+    Autopilot(const Options &options, engine::Clock &clock, std::unique_ptr<engine::Node> root)
+        : _options(options), _tree(clock, std::move(root)), _input(_tree, &_map) {
+        _map.add_default_interface_actions();
+        engine::use_resource_loader_for_scenes(_tree);
+        velmora::PlayScenes::register_all();
+        velmora::GameStartupOptions startup;
+        startup.input_map = &_map;
+        if (options.window) {
+            if (!_audio.open_device()) engine::log_warning("No audio device; sound is silent");
+            startup.audio = &_audio;
+        }
+        _audio.attach(_tree);
+        _pump = std::make_unique<engine::SdlEventPump>(_tree, _input);
+        velmora::GameStartup::start(_tree, startup);
+    }
+
+    engine::SceneTree &tree() { return _tree; }
+    void set_window(PilotWindow *window, engine::SubViewport *root) {
+        _window = window;
+        _root_viewport = root;
+    }
+
+    RunReport play(const std::string &path) {
+        RunReport report;
+        if (_tree.change_scene_to_file(path) != engine::OK) return report;
+        _frame();  // the swap happens at the end of the frame
+        engine::Node *page = _tree.current_scene();
+        auto *ball = page ? page->find_child_of_type<Ball>() : nullptr;
+        if (!ball) return report;
+        if (_options.set_friction) ball->set_friction(_options.friction);
+        velmora::autopilot::CoursePilot pilot(course_route(page));
+        std::vector<velmora::MapStartStop *> portals =
+            page->find_children_of_type<velmora::MapStartStop>();
+
+        const std::uint64_t first_frame = _tree.process_frames();
+        const double started = _tree.clock().seconds();
+        velmora::MapStartStop *finish = nullptr;
+        for (auto *portal : portals)
+            if (portal->is_finish()) finish = portal;
+        while (!_tree.quit_requested()) {
+            if (_tree.clock().seconds() - started > _options.timeout) break;
+            if (ball->_awaiting_retry) break;
+            if (finish && finish->_run_completed_at >= 0.0) {
+                report.finished = true;
+                break;
+            }
+            if (_options.trace && (_tree.process_frames() - first_frame) % 30 == 0) {
+                const Vector3 p = ball->global_position(), v = ball->linear_velocity();
+                std::fprintf(stderr,
+                             "t %6.2f  pos %7.2f %6.2f %7.2f  speed %5.2f  segment %d  ground %d  "
+                             "lives lost %d\n",
+                             _tree.clock().seconds() - started, p.x, p.y, p.z, v.length(),
+                             pilot.segment(), ball->is_on_ground() ? 1 : 0, ball->lives_lost());
+            }
+            if (!ball->_finishing) {
+                velmora::BallCamera *camera = ball->camera();
+                const Vector3 forward = camera ? camera->flat_forward() : Vector3(0, 0, -1);
+                const Vector3 right = camera ? camera->flat_right() : Vector3(1, 0, 0);
+                _apply(
+                    pilot.steer(ball->global_position(), ball->linear_velocity(), forward, right));
+            } else {
+                _apply({});
+            }
+            _frame();
+        }
+        _apply({});
+        report.frames = _tree.process_frames() - first_frame;
+        report.lives_lost = ball->lives_lost();
+        if (report.finished) {
+            double begun = -1.0;
+            for (auto *portal : portals)
+                if (!portal->is_finish() && portal->_run_started_at >= 0.0)
+                    begun = portal->_run_started_at;
+            // The course table's own clock where it kept one, else the portals' moments.
+            if (finish->_result.elapsed > 0.0)
+                report.time = finish->_result.elapsed;
+            else if (begun >= 0.0)
+                report.time = finish->_run_completed_at - begun;
+        }
+        return report;
+    }
+
+private:
+    void _press(const std::string &negative, const std::string &positive, float value) {
+        auto set = [&](const std::string &action, float strength) {
+            if (strength > 0.001f)
+                _input.action_press(action, std::min(strength, 1.0f));
+            else if (_input.is_action_pressed(action) || _input.get_action_raw_strength(action) > 0)
+                _input.action_release(action);
+        };
+        set(positive, value > 0.0f ? value : 0.0f);
+        set(negative, value < 0.0f ? -value : 0.0f);
+    }
+
+    void _apply(const velmora::autopilot::PilotCommand &command) {
+        using S = velmora::GameSettings;
+        _press(std::string(S::ACTION_MOVE_LEFT), std::string(S::ACTION_MOVE_RIGHT), command.move.x);
+        _press(std::string(S::ACTION_MOVE_BACK), std::string(S::ACTION_MOVE_FORWARD),
+               command.move.y);
+        _press(std::string(S::ACTION_CAMERA_RIGHT), std::string(S::ACTION_CAMERA_LEFT),
+               float(command.camera));
+    }
+
+    void _frame() {
+        if (_window) {
+            _tree.run_frame();
+            _window->present(*_root_viewport);
+            _next +=
+                std::chrono::microseconds(1000000 / engine::SceneTree::PHYSICS_TICKS_PER_SECOND);
+            const auto now = std::chrono::steady_clock::now();
+            if (_next < now) _next = now;
+            std::this_thread::sleep_until(_next);
+        } else {
+            static_cast<engine::ManualClock &>(_tree.clock())
+                .advance(engine::SceneTree::PHYSICS_STEP);
+            _tree.iterate(engine::SceneTree::PHYSICS_STEP);
+        }
+    }
+
+    const Options &_options;
+    engine::InputMap _map;
+    engine::SceneTree _tree;
+    engine::Input _input;
+    engine::AudioServer _audio;
+    std::unique_ptr<engine::SdlEventPump> _pump;
+    PilotWindow *_window = nullptr;
+    engine::SubViewport *_root_viewport = nullptr;
+    std::chrono::steady_clock::time_point _next = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    if (int code = parse(argc, argv, options); code != 0) return code < 0 ? 0 : code;
+
+    // A user folder of its own: the runs never touch the player's settings or progress.
+    std::string user_dir =
+        (std::filesystem::temp_directory_path() / "velmora_autopilot_XXXXXX").string();
+    if (!mkdtemp(user_dir.data())) {
+        std::fprintf(stderr, "cannot make a temporary user folder\n");
+        return 1;
+    }
+    setenv("VELMORA_USER_DIR", user_dir.c_str(), 1);
+
+    std::unique_ptr<PilotWindow> window;
+    if (options.window) {
+        std::string error;
+        window = PilotWindow::open(error);
+        if (!window) {
+            std::fprintf(stderr, "no window: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    int finished = 0, failed = 0;
+    {
+        engine::SystemClock system_clock;
+        engine::ManualClock manual_clock;
+        std::unique_ptr<engine::Node> root;
+        engine::SubViewport *viewport = nullptr;
+        if (options.window) {
+            auto sub = std::make_unique<engine::SubViewport>();
+            sub->set_size(1280, 720);
+            sub->set_update_mode(engine::SubViewport::UpdateMode::Always);
+            viewport = sub.get();
+            root = std::move(sub);
+        }
+        engine::Clock &clock = options.window ? static_cast<engine::Clock &>(system_clock)
+                                              : static_cast<engine::Clock &>(manual_clock);
+        Autopilot pilot(options, clock, std::move(root));
+        pilot.set_window(window.get(), viewport);
+        for (const std::string &path : options.paths) {
+            RunReport report;
+            for (int attempt = 0; attempt < options.attempts && !report.finished; ++attempt) {
+                RunReport tried = pilot.play(path);
+                tried.lives_lost += report.lives_lost;
+                tried.frames += report.frames;
+                report = tried;
+                if (pilot.tree().quit_requested()) break;
+            }
+            engine::Json line = {{"path", path},
+                                 {"finished", report.finished},
+                                 {"time", report.time},
+                                 {"lives_lost", report.lives_lost},
+                                 {"frames", report.frames}};
+            std::printf("%s\n", engine::canonical_json(line).c_str());
+            std::fflush(stdout);
+            (report.finished ? finished : failed) += 1;
+            if (pilot.tree().quit_requested()) break;
+        }
+    }
+    std::printf("%d finished, %d failed\n", finished, failed);
+    std::filesystem::remove_all(user_dir);
+    return failed == 0 && finished > 0 ? 0 : 1;
+}

@@ -1,0 +1,115 @@
+#include "course_pilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::autopilot {
+
+namespace {
+
+using engine::Vector3;
+
+constexpr float CRUISE_SPEED = 12.0f;
+constexpr float BEND_SPEED = 6.5f;
+constexpr float TOP_SPEED = 13.0f;
+
+Vector3 flat(Vector3 v) {
+    return Vector3(v.x, 0.0f, v.z);
+}
+
+// Closest point of segment a-b to p, as the fraction along it.
+float project(const Vector3 &a, const Vector3 &b, const Vector3 &p) {
+    const Vector3 ab = flat(b - a);
+    const float length_squared = ab.length_squared();
+    if (length_squared < 1e-6f) return 0.0f;
+    return std::clamp(flat(p - a).dot(ab) / length_squared, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+CoursePilot::CoursePilot(std::vector<engine::Vector3> route) : _route(std::move(route)) {}
+
+void CoursePilot::reset() {
+    _segment = 0;
+}
+
+Vector3 CoursePilot::_ahead(int from, const Vector3 &projection, float distance) const {
+    Vector3 at = projection;
+    for (int i = from; i + 1 < int(_route.size()); ++i) {
+        const Vector3 end = _route[size_t(i) + 1];
+        const float left = flat(end - at).length();
+        if (left >= distance) return at + (end - at) * (distance / std::max(left, 1e-4f));
+        distance -= left;
+        at = end;
+    }
+    // Past the last point: on along the last segment, so the ball rolls through the finish.
+    if (_route.size() >= 2) {
+        const Vector3 last = flat(_route.back() - _route[_route.size() - 2]).normalized();
+        return at + last * distance;
+    }
+    return at;
+}
+
+float CoursePilot::_bend_ahead(int from, float distance) const {
+    // The largest turn between the heading now and the headings within `distance`.
+    if (from + 1 >= int(_route.size())) return 0.0f;
+    const Vector3 now = flat(_route[size_t(from) + 1] - _route[size_t(from)]).normalized();
+    float travelled = 0.0f, worst = 0.0f;
+    for (int i = from + 1; i + 1 < int(_route.size()) && travelled < distance; ++i) {
+        const Vector3 heading = flat(_route[size_t(i) + 1] - _route[size_t(i)]);
+        travelled += heading.length();
+        worst = std::max(worst, now.angle_to(heading.normalized()));
+    }
+    return worst;
+}
+
+PilotCommand CoursePilot::steer(const Vector3 &position, const Vector3 &velocity,
+                                const Vector3 &camera_forward, const Vector3 &camera_right) {
+    PilotCommand command;
+    if (_route.size() < 2) return command;
+
+    // Advance to the segment the ball is on now (a respawn behind is found again too).
+    int best = _segment;
+    float best_distance = 1e9f;
+    for (int i = std::max(0, _segment - 6); i + 1 < int(_route.size()) && i <= _segment + 6; ++i) {
+        const float t = project(_route[size_t(i)], _route[size_t(i) + 1], position);
+        const Vector3 p = _route[size_t(i)] + (_route[size_t(i) + 1] - _route[size_t(i)]) * t;
+        const float d = flat(p - position).length() + std::fabs(p.y - position.y) * 0.5f;
+        if (d < best_distance - 0.01f) {
+            best_distance = d;
+            best = i;
+        }
+    }
+    _segment = best;
+    const Vector3 a = _route[size_t(_segment)], b = _route[size_t(_segment) + 1];
+    const Vector3 projection = a + (b - a) * project(a, b, position);
+
+    const Vector3 flat_velocity = flat(velocity);
+    const float speed = flat_velocity.length();
+    const float look = std::clamp(2.5f + 0.3f * speed, 3.0f, 7.0f);
+    const Vector3 target = _ahead(_segment, projection, look);
+    Vector3 direction = flat(target - position);
+    direction = direction.length() > 1e-4f ? direction.normalized() : flat(b - a).normalized();
+
+    const float bend = _bend_ahead(_segment, 3.0f + speed * 0.8f);
+    const float bend_share = std::clamp(bend / 1.2f, 0.0f, 1.0f);
+    const float wanted_speed = CRUISE_SPEED + (BEND_SPEED - CRUISE_SPEED) * bend_share;
+
+    // Ask for the velocity error, plus a share of the way ahead so the ball keeps rolling.
+    Vector3 wish = (direction * wanted_speed - flat_velocity) * (1.0f / 4.0f) +
+                   direction * (wanted_speed / TOP_SPEED) * 0.6f;
+    if (wish.length() > 1.0f) wish = wish.normalized();
+    command.move = engine::Vector2(wish.dot(camera_right), wish.dot(camera_forward));
+
+    // Turn the camera towards the way ahead, as a player would.
+    const Vector3 road = flat(_ahead(_segment, projection, 8.0f) - position);
+    if (road.length() > 0.5f) {
+        const Vector3 r = road.normalized();
+        const float side = camera_forward.cross(r).y;  // positive: the road lies to the left
+        const float angle = std::atan2(side, camera_forward.dot(r));
+        command.camera = std::fabs(angle) > 0.12f ? std::clamp(angle * 1.5f, -1.0f, 1.0f) : 0.0;
+    }
+    return command;
+}
+
+}  // namespace velmora::autopilot

@@ -1,0 +1,41 @@
+// The autopilot's driver: follows a course's route like a careful player, through the same
+// actions a player's keys and sticks give. Each physics step it picks a point ahead on the
+// route, slows for the bends coming up, and asks for the velocity that takes the ball there,
+// expressed relative to the ball's camera, which it also turns towards the way ahead.
+#pragma once
+
+#include <vector>
+
+#include "engine/math/vector2.h"
+#include "engine/math/vector3.h"
+
+namespace velmora::autopilot {
+
+struct PilotCommand {
+    engine::Vector2 move;  // x right, y forward, length at most 1 (the movement actions)
+    double camera = 0.0;   // positive turns the camera left (the camera actions)
+};
+
+class CoursePilot {
+public:
+    explicit CoursePilot(std::vector<engine::Vector3> route);
+
+    // Forgets the progress along the route (a new attempt, or a respawn far behind).
+    void reset();
+    PilotCommand steer(const engine::Vector3 &position, const engine::Vector3 &velocity,
+                       const engine::Vector3 &camera_forward, const engine::Vector3 &camera_right);
+
+    const std::vector<engine::Vector3> &route() const { return _route; }
+    // The route segment the ball was last found on.
+    int segment() const { return _segment; }
+
+private:
+    // The point `distance` metres along the route from the ball's projection on segment `from`.
+    engine::Vector3 _ahead(int from, const engine::Vector3 &projection, float distance) const;
+    float _bend_ahead(int from, float distance) const;
+
+    std::vector<engine::Vector3> _route;
+    int _segment = 0;
+};
+
+}  // namespace velmora::autopilot
