@@ -235,13 +235,27 @@ void ControlSettingsOverlay::_build_sidebar(engine::VBoxContainer *content) {
     auto *wizard = _named(new engine::Button("TOUCH SETUP"), "ControlSetupButton");
     auto *privacy = _named(new engine::Button("PRIVACY OPTIONS"), "PrivacyOptionsButton");
     privacy->set_tooltip_text("PRIVACY OPTIONS");
+    // Two to a row, so that the whole sidebar fits the design height without scrolling.
+    auto *help_row = new engine::HBoxContainer();
+    help_row->set_name("HelpRow");
+    help_row->set_separation(6);
+    content->add_child(help_row);
+    auto *exit_row = new engine::HBoxContainer();
+    exit_row->set_name("ExitRow");
+    exit_row->set_separation(6);
+    content->add_child(exit_row);
     for (engine::Button *button : {guide, wizard, privacy}) {
         button->set_focus_mode(FocusMode::All);
         style::style_button(*button, false, 13);
         button->set_custom_minimum_size(Vector2(0, 46));
-        content->add_child(button);
+        button->set_autowrap_mode(engine::TextBreakMode::WordSmart);
+        button->set_h_size_flags(SIZE_EXPAND_FILL);
     }
-    content->add_child(close_button);
+    help_row->add_child(guide);
+    help_row->add_child(wizard);
+    exit_row->add_child(privacy);
+    close_button->set_h_size_flags(SIZE_EXPAND_FILL);
+    exit_row->add_child(close_button);
     guide->pressed.connect(this, [this] {
         _open_sub_overlay("Menu/game_guide_overlay", _guide_overlay, "GameGuideButton");
     });

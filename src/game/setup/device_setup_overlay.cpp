@@ -191,6 +191,7 @@ void DeviceSetupOverlay::_rebuild_choices() {
         button->set_name("Profile_" + id);
         button->set_auto_translate(false);
         button->set_text_alignment(engine::HorizontalAlignment::Left);
+        button->set_autowrap_mode(engine::TextBreakMode::WordSmart);
         button->set_focus_mode(FocusMode::All);
         button->set_text(engine::tr(_profile_title(id)) + "\n" + engine::tr(detail_line(id)));
         button->pressed.connect(this, [this, id] { choose_profile(id); });

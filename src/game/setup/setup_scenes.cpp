@@ -4,6 +4,7 @@
 #include "engine/resource/class_db.h"
 #include "engine/resource/resource_loader.h"
 #include "game/setup/control_settings_overlay.h"
+#include "game/setup/controller_text_entry_overlay.h"
 #include "game/setup/device_setup_art.h"
 #include "game/setup/device_setup_overlay.h"
 
@@ -53,6 +54,11 @@ void register_setup_scenes() {
         auto *sheet = new DeviceSetupOverlay();
         sheet->set_name("DeviceSetupOverlay");
         return sheet;
+    });
+    loader.register_scene("Menu/controller_text_entry", [] {
+        auto *entry = new ControllerTextEntryOverlay();
+        entry->set_name("ControllerTextEntry");
+        return entry;
     });
     loader.register_scene("Menu/device_setup_art", [] {
         auto *art = new DeviceSetupArt();
