@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <unordered_set>
 
 #include "engine/physics/bullet_shape_factory.h"
@@ -99,8 +98,17 @@ struct PhysicsSpace::Impl {
         bool monitoring = true, monitorable = true;
         std::vector<PhysicsBodyId> inside;
         std::function<void(const PhysicsAreaEvent &)> on_event;
-        // Set by any change that can alter overlaps; cleared after each step's area pass.
-        bool overlap_dirty = true;
+        // The area pass up to which a change that can alter overlaps is still news: the body
+        // counts as changed while the space has run fewer passes than this.
+        std::uint64_t overlap_news = 1;
+        // The last basis split into rotation and scale; moving decks keep theirs.
+        bool split_known = false;
+        Basis split_basis;
+        btMatrix3x3 split_rotation;
+        btQuaternion split_quaternion;
+        Vector3 split_scale{1, 1, 1};
+        // Listed in contact_holders.
+        bool holds_contacts = false;
     };
 
     struct LayerFilter : btOverlapFilterCallback {
@@ -129,7 +137,18 @@ struct PhysicsSpace::Impl {
     LayerFilter filter;
     BulletShapeFactory factory;
     Vector3 gravity{0, -DEFAULT_GRAVITY, 0};
-    std::map<PhysicsBodyId, std::unique_ptr<Body>> bodies;
+    // Ascending ids; ids are never reused, so a new body goes at the end. `ids` mirrors it for
+    // look-ups that touch no body.
+    std::vector<std::unique_ptr<Body>> bodies;
+    std::vector<PhysicsBodyId> ids;
+    // The bodies a step visits, by mode, in id order: static bodies cost nothing per step.
+    std::vector<Body *> kinematics, rigids, areas;
+    // Bodies with contacts from the last step.
+    std::vector<Body *> contact_holders;
+    std::uint64_t area_passes = 0;
+    // Shape changes seen by the last sync; bodies created since have not been built.
+    std::uint64_t shape_changes_seen = 0;
+    bool unbuilt_bodies = false;
     PhysicsBodyId next_id = 1;
     bool stepping = false;
     std::uint64_t steps = 0;
@@ -146,12 +165,57 @@ struct PhysicsSpace::Impl {
     }
 
     ~Impl() {
-        for (auto &[id, body] : bodies) detach(*body);
+        for (auto &body : bodies) detach(*body);
     }
 
     Body *find(PhysicsBodyId id) const {
-        auto it = bodies.find(id);
-        return it == bodies.end() ? nullptr : it->second.get();
+        auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        return it == ids.end() || *it != id ? nullptr : bodies[it - ids.begin()].get();
+    }
+
+    std::vector<Body *> *list_of(PhysicsBodyMode mode) {
+        switch (mode) {
+            case PhysicsBodyMode::Kinematic:
+                return &kinematics;
+            case PhysicsBodyMode::Rigid:
+                return &rigids;
+            case PhysicsBodyMode::Area:
+                return &areas;
+            case PhysicsBodyMode::Static:
+                break;
+        }
+        return nullptr;
+    }
+
+    static void list_insert(std::vector<Body *> &list, Body *b) {
+        auto at = std::lower_bound(list.begin(), list.end(), b->id,
+                                   [](const Body *x, PhysicsBodyId id) { return x->id < id; });
+        list.insert(at, b);
+    }
+
+    void list_body(Body &b) {
+        if (auto *list = list_of(b.mode)) list_insert(*list, &b);
+    }
+
+    void unlist_body(Body &b) {
+        if (auto *list = list_of(b.mode)) std::erase(*list, &b);
+    }
+
+    void mark_overlap(Body &b) { b.overlap_news = area_passes + 1; }
+    bool overlap_changed(const Body &b) const { return b.overlap_news > area_passes; }
+
+    // split() of `t`, reusing the body's last split while its basis stays the same.
+    void split_for(Body &b, const Transform3D &t, btTransform &rotation, Vector3 &scale) {
+        if (!b.split_known || !(t.basis == b.split_basis)) {
+            btTransform fresh;
+            split(t, fresh, b.split_scale);
+            b.split_known = true;
+            b.split_basis = t.basis;
+            b.split_rotation = fresh.getBasis();
+            b.split_rotation.getRotation(b.split_quaternion);
+        }
+        rotation = btTransform(b.split_rotation, bt(t.origin));
+        scale = b.split_scale;
     }
 
     void detach(Body &b) {
@@ -275,13 +339,17 @@ struct PhysicsSpace::Impl {
             b.object->setCollisionShape(b.compound.get());
         }
         b.shapes_dirty = false;
-        b.overlap_dirty = true;
+        mark_overlap(b);
         attach(b);
         if (b.in_world) wake_around(b);
     }
 
     void sync_shapes() {
-        for (auto &[id, body] : bodies) {
+        std::uint64_t changes = Shape3D::changes();
+        if (changes == shape_changes_seen && !unbuilt_bodies) return;
+        shape_changes_seen = changes;
+        unbuilt_bodies = false;
+        for (auto &body : bodies) {
             Body &b = *body;
             bool dirty = b.shapes_dirty;
             for (const ShapeSlot &slot : b.slots) {
@@ -292,26 +360,34 @@ struct PhysicsSpace::Impl {
     }
 
     // Wakes sleeping rigid bodies near `b`, so none rests on something that moved or vanished.
+    // Only rigid bodies are woken, and they are few: their broadphase boxes are tested one by
+    // one, as the broadphase's own box query would test them, instead of walking its trees.
+    // A body that may never sleep needs no waking.
     void wake_around(Body &b) {
         if (!b.in_world) return;
-        struct Waker : btBroadphaseAabbCallback {
-            bool process(const btBroadphaseProxy *proxy) override {
-                auto *object = static_cast<btCollisionObject *>(proxy->m_clientObject);
-                Body *other = body_of(object);
-                if (other && other->mode == PhysicsBodyMode::Rigid) object->activate(true);
-                return true;
-            }
-        } waker;
+        bool any_sleeper = false;
+        for (const Body *other : rigids) {
+            if (other->in_world && other->object->getActivationState() != DISABLE_DEACTIVATION)
+                any_sleeper = true;
+        }
+        if (!any_sleeper) return;
         btVector3 lo, hi;
         b.object->getCollisionShape()->getAabb(b.object->getWorldTransform(), lo, hi);
         btVector3 pad(0.05f, 0.05f, 0.05f);
-        broadphase.aabbTest(lo - pad, hi + pad, waker);
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo - pad, hi + pad);
+        for (Body *other : rigids) {
+            if (!other->in_world || other->object->getActivationState() == DISABLE_DEACTIVATION)
+                continue;
+            auto *proxy = static_cast<btDbvtProxy *>(other->object->getBroadphaseHandle());
+            if (proxy && proxy->leaf && Intersect(proxy->leaf->volume, box))
+                other->object->activate(true);
+        }
     }
 
     void place(Body &b, const Transform3D &t) {
         btTransform rotation;
         Vector3 scale;
-        split(t, rotation, scale);
+        split_for(b, t, rotation, scale);
         b.transform = t;
         if (!scale.is_equal_approx(b.scale, 1e-5f)) {
             b.scale = scale;
@@ -328,7 +404,7 @@ struct PhysicsSpace::Impl {
             wake_around(b);
         }
         if (b.mode == PhysicsBodyMode::Rigid) rb->activate(true);
-        b.overlap_dirty = true;
+        mark_overlap(b);
     }
 
     Transform3D transform_of(const Body &b) const {
@@ -442,9 +518,12 @@ struct PhysicsSpace::Impl {
         btTransform from = rb->getWorldTransform();
         btTransform to;
         Vector3 scale;
-        split(b.target, to, scale);
+        split_for(b, b.target, to, scale);
         btVector3 linear = (to.getOrigin() - from.getOrigin()) / dt;
-        btQuaternion dq = to.getRotation() * from.getRotation().inverse();
+        // The target's rotation is the split's; the pose it leaves is most often the last one.
+        btQuaternion from_rotation =
+            from.getBasis() == b.split_rotation ? b.split_quaternion : from.getRotation();
+        btQuaternion dq = b.split_quaternion * from_rotation.inverse();
         if (dq.getW() < 0) dq = -dq;  // the short way round
         btScalar angle = dq.getAngle();
         btVector3 angular(0, 0, 0);
@@ -498,7 +577,11 @@ struct PhysicsSpace::Impl {
     }
 
     void collect_contacts() {
-        for (auto &[id, body] : bodies) body->contacts.clear();
+        for (Body *body : contact_holders) {
+            body->contacts.clear();
+            body->holds_contacts = false;
+        }
+        contact_holders.clear();
         int manifolds = dispatcher.getNumManifolds();
         for (int m = 0; m < manifolds; ++m) {
             btPersistentManifold *manifold = dispatcher.getManifoldByIndexInternal(m);
@@ -514,7 +597,7 @@ struct PhysicsSpace::Impl {
                             -pt.m_normalWorldOnB, pt, pt.m_index1, pt.m_index0);
             }
         }
-        for (auto &[id, body] : bodies) {
+        for (Body *body : contact_holders) {
             auto &list = body->contacts;
             if (static_cast<int>(list.size()) <= body->max_contacts) continue;
             std::stable_sort(
@@ -546,6 +629,10 @@ struct PhysicsSpace::Impl {
         c.collider_shape = slot_of(other, other_child);
         c.depth = -pt.getDistance();
         self.contacts.push_back(c);
+        if (!self.holds_contacts) {
+            self.holds_contacts = true;
+            contact_holders.push_back(&self);
+        }
     }
 
     bool overlapping_before(const Body &area, PhysicsBodyId other) const {
@@ -565,9 +652,9 @@ struct PhysicsSpace::Impl {
     }
 
     void update_areas() {
-        for (auto &[id, body] : bodies) {
+        for (Body *body : areas) {
             Body &area = *body;
-            if (!is_area(area) || !area.monitoring) continue;
+            if (!area.monitoring) continue;
             std::vector<PhysicsBodyId> now;
             if (area.in_world) {
                 btVector3 lo, hi;
@@ -580,7 +667,7 @@ struct PhysicsSpace::Impl {
                     if (is_area(*other) && !other->monitorable) continue;
                     bool moving = other->mode == PhysicsBodyMode::Rigid && object->isActive();
                     bool inside;
-                    if (!area.overlap_dirty && !other->overlap_dirty && !moving) {
+                    if (!overlap_changed(area) && !overlap_changed(*other) && !moving) {
                         inside = overlapping_before(area, other->id);
                     } else {
                         inside = touch(parts_of(area), parts_of(*other), 0, true).touching;
@@ -604,11 +691,11 @@ struct PhysicsSpace::Impl {
             }
             area.inside = std::move(kept);
         }
-        for (auto &[id, body] : bodies) body->overlap_dirty = false;
+        ++area_passes;
     }
 
     void leave_areas(const Body &gone) {
-        for (auto &[id, body] : bodies) {
+        for (Body *body : areas) {
             Body &area = *body;
             auto it = std::find(area.inside.begin(), area.inside.end(), gone.id);
             if (it == area.inside.end()) continue;
@@ -624,7 +711,7 @@ PhysicsSpace::~PhysicsSpace() = default;
 void PhysicsSpace::set_gravity(const Vector3 &gravity) {
     _impl->gravity = gravity;
     _impl->world.setGravity(bt(gravity));
-    for (auto &[id, body] : _impl->bodies) {
+    for (auto &body : _impl->bodies) {
         if (body->in_world) _impl->apply_mode_flags(*body);
     }
 }
@@ -641,8 +728,12 @@ PhysicsBodyId PhysicsSpace::create_body(PhysicsBodyMode mode) {
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, body->compound.get());
     body->object = std::make_unique<btRigidBody>(info);
     body->object->setUserPointer(body.get());
+    _impl->mark_overlap(*body);
+    _impl->list_body(*body);
+    _impl->unbuilt_bodies = true;
     PhysicsBodyId id = body->id;
-    _impl->bodies.emplace(id, std::move(body));
+    _impl->ids.push_back(id);
+    _impl->bodies.push_back(std::move(body));
     return id;
 }
 
@@ -653,11 +744,14 @@ void PhysicsSpace::free_body(PhysicsBodyId id) {
     _impl->detach(*b);
     _impl->leave_areas(*b);
     // Kept contacts name their collider's owner; none may outlive the body it points at.
-    for (auto &[other_id, other] : _impl->bodies) {
-        std::erase_if(other->contacts,
-                      [id](const PhysicsContact &c) { return c.collider == id; });
+    for (Impl::Body *other : _impl->contact_holders) {
+        std::erase_if(other->contacts, [id](const PhysicsContact &c) { return c.collider == id; });
     }
-    _impl->bodies.erase(id);
+    std::erase(_impl->contact_holders, b);
+    _impl->unlist_body(*b);
+    auto at = std::lower_bound(_impl->ids.begin(), _impl->ids.end(), id) - _impl->ids.begin();
+    _impl->ids.erase(_impl->ids.begin() + at);
+    _impl->bodies.erase(_impl->bodies.begin() + at);
 }
 
 bool PhysicsSpace::has_body(PhysicsBodyId id) const {
@@ -670,7 +764,9 @@ void PhysicsSpace::body_set_mode(PhysicsBodyId id, PhysicsBodyMode mode) {
     if (b->mode == PhysicsBodyMode::Rigid) b->transform = _impl->transform_of(*b);
     bool was_area = b->mode == PhysicsBodyMode::Area;
     _impl->detach(*b);
+    _impl->unlist_body(*b);
     b->mode = mode;
+    _impl->list_body(*b);
     b->has_target = false;
     // A frozen body had no velocity of its own; what a kinematic move left behind must not
     // launch it when it is simulated again.
@@ -682,7 +778,7 @@ void PhysicsSpace::body_set_mode(PhysicsBodyId id, PhysicsBodyMode mode) {
         }
         b->inside.clear();
     }
-    b->overlap_dirty = true;
+    _impl->mark_overlap(*b);
     _impl->attach(*b);
 }
 
@@ -715,7 +811,7 @@ void PhysicsSpace::body_set_collision_layer(PhysicsBodyId id, std::uint32_t laye
     // Re-entering the broadphase makes it filter the body's pairs again.
     _impl->detach(*b);
     _impl->attach(*b);
-    b->overlap_dirty = true;
+    _impl->mark_overlap(*b);
 }
 
 std::uint32_t PhysicsSpace::body_get_collision_layer(PhysicsBodyId id) const {
@@ -729,7 +825,7 @@ void PhysicsSpace::body_set_collision_mask(PhysicsBodyId id, std::uint32_t mask)
     b->mask = mask;
     _impl->detach(*b);
     _impl->attach(*b);
-    b->overlap_dirty = true;
+    _impl->mark_overlap(*b);
 }
 
 std::uint32_t PhysicsSpace::body_get_collision_mask(PhysicsBodyId id) const {
@@ -1021,7 +1117,7 @@ void PhysicsSpace::area_set_monitoring(PhysicsBodyId id, bool monitoring) {
             _impl->queue_event(*b, _impl->find(other), other, false);
         b->inside.clear();
     }
-    b->overlap_dirty = true;
+    _impl->mark_overlap(*b);
 }
 
 bool PhysicsSpace::area_is_monitoring(PhysicsBodyId id) const {
@@ -1033,7 +1129,7 @@ void PhysicsSpace::area_set_monitorable(PhysicsBodyId id, bool monitorable) {
     Impl::Body *b = _impl->find(id);
     if (!b || b->monitorable == monitorable) return;
     b->monitorable = monitorable;
-    b->overlap_dirty = true;
+    _impl->mark_overlap(*b);
 }
 
 bool PhysicsSpace::area_is_monitorable(PhysicsBodyId id) const {
@@ -1062,24 +1158,22 @@ void PhysicsSpace::step(float delta) {
     s.stepping = true;
     ++s.steps;
     s.sync_shapes();
-    std::vector<PhysicsBodyId> ids;
-    ids.reserve(s.bodies.size());
-    for (auto &[id, body] : s.bodies) {
-        if (body->mode == PhysicsBodyMode::Kinematic && body->in_world) {
-            s.kinematic_pre_step(*body, delta);
-        } else if (body->mode == PhysicsBodyMode::Rigid) {
-            ids.push_back(id);
-        }
+    for (Impl::Body *body : s.kinematics) {
+        if (body->in_world) s.kinematic_pre_step(*body, delta);
     }
+    // Force integration may add or free bodies, so it walks ids, not the list itself.
+    std::vector<PhysicsBodyId> ids;
+    ids.reserve(s.rigids.size());
+    for (Impl::Body *body : s.rigids) ids.push_back(body->id);
     for (PhysicsBodyId id : ids) s.integrate(id, delta);
     s.sync_shapes();  // force integration may have changed shapes
     s.world.stepSimulation(delta, 0, delta);
     s.collect_contacts();
     std::vector<PhysicsBodyId> moved;
-    for (auto &[id, body] : s.bodies) {
-        if (body->mode == PhysicsBodyMode::Rigid && body->in_world && body->object->isActive()) {
-            body->overlap_dirty = true;
-            if (body->moved) moved.push_back(id);
+    for (Impl::Body *body : s.rigids) {
+        if (body->in_world && body->object->isActive()) {
+            s.mark_overlap(*body);
+            if (body->moved) moved.push_back(body->id);
         }
     }
     s.update_areas();
