@@ -2,7 +2,8 @@
 // system's on-screen keyboard where the platform has one, and otherwise a full-screen keyboard
 // sheet of its own on which the text is typed with the controller and then written back into the
 // field. While the sheet is open the page underneath is paused and takes no input, and keyboard
-// and controller setup sheets are held back.
+// and controller setup sheets are held back. The input service makes it as its child under the
+// class name "ControllerTextEntry" and offers it every event first.
 #pragma once
 
 #include <array>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
-#include "engine/render/canvas_layer.h"
+#include "game/core/input_manager.h"
 #include "game/setup/scene_suspension.h"
 
 namespace engine {
@@ -22,7 +23,7 @@ class Label;
 
 namespace velmora {
 
-class ControllerTextEntryOverlay : public engine::CanvasLayer {
+class ControllerTextEntryOverlay final : public ControllerTextEntry {
 public:
     // Above every overlay of the game and below the page transition's cover, so that a field
     // of any overlay is never typed into blind beneath it.
@@ -42,7 +43,7 @@ public:
     const char *class_name() const override { return "ControllerTextEntryOverlay"; }
 
     // True when the event opened a keyboard for the focused field and is used up.
-    virtual bool handle_controller_input(const engine::InputEvent &event);
+    bool handle_controller_input(const engine::InputEvent &event) override;
     // Opens the sheet for `field` (a single-line field or a multi-line editor).
     void open_fallback(engine::Control *field);
 

@@ -3,8 +3,13 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "engine/input/input.h"
 #include "engine/resource/class_db.h"
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "game/core/input_manager.h"
 #include "game/core/level_manager.h"
 #include "game/setup/control_settings_overlay.h"
 #include "game/setup/device_setup_overlay.h"
@@ -339,6 +344,56 @@ TEST_F(DeviceSetupTest, ASettingsOverlayIsToldWhileAReplayRuns) {
     EXPECT_TRUE(keyboard_button->has_focus());
     EXPECT_EQ(settings->keyboard_profile(), "wasd");
     EXPECT_EQ(overlay->keyboard_binding_button("ball_move_forward")->text(), "W");
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+class DeviceSetupWithInputTest : public test::SetupTest {
+protected:
+    void SetUp() override {
+        SetupTest::SetUp();
+        input = std::make_unique<engine::Input>(tree(), &input_map);
+        devices = new InputManager();
+        devices->set_name(InputManager::SERVICE_NAME);
+        tree().services().add(InputManager::SERVICE_NAME, devices);
+        root()->add_child(devices);
+        host = new DeviceSetup();
+        tree().services().add(DeviceSetup::SERVICE_NAME, host);
+        gui->add_child(host);
+        step();
+    }
+    std::unique_ptr<engine::Input> input;
+    InputManager *devices = nullptr;
+    DeviceSetup *host = nullptr;
+};
+
+TEST_F(DeviceSetupWithInputTest, TheSheetsConnectionLineFollowsItsControllerAndTheSheetStays) {
+    input->add_joypad(0, "Pad");
+    EXPECT_FALSE(host->is_open()) << "a first connection opens nothing";
+    ASSERT_TRUE(host->request_setup("controller", true));
+    advance(0.3);
+    ASSERT_TRUE(host->is_open());
+    const auto line = [this] { return host->overlay()->connection_label()->text(); };
+    EXPECT_EQ(line(), "CONTROLLER CONNECTED   /   YOUR CONTROL SETUP");
+    input->remove_joypad(0);
+    EXPECT_EQ(line(), "CONTROLLER SETUP   /   Reconnect your device to try it live");
+    EXPECT_TRUE(host->is_open());
+    input->add_joypad(0, "Pad");
+    EXPECT_EQ(line(), "CONTROLLER CONNECTED   /   YOUR CONTROL SETUP");
+}
+
+TEST_F(DeviceSetupWithInputTest, TouchHeldWhenTheSheetOpensIsReleasedAndStaysReleased) {
+    devices->set_touch_movement(engine::Vector2(0, 1));
+    host->request_setup("keyboard", true);
+    advance(0.3);
+    ASSERT_TRUE(host->is_open());
+    EXPECT_FALSE(devices->touch_motion_active());
+    host->overlay()->keep_current();
+    EXPECT_EQ(devices->movement_vector(), engine::Vector2());
 }
 
 }  // namespace
