@@ -1,7 +1,6 @@
 #include "game/setup/setup_scenes.h"
 
 #include "engine/core/node.h"
-#include "engine/render/canvas_layer.h"
 #include "engine/resource/class_db.h"
 #include "engine/resource/resource_loader.h"
 #include "game/setup/control_settings_overlay.h"
@@ -45,7 +44,7 @@ void register_setup_scenes() {
         .signal("finished");
     classes.register_class<DeviceSetupArt, engine::Node>("DeviceSetupArt");
     // Replaces the input service's stand-in: the entry it makes as its child is this one.
-    classes.register_class<ControllerTextEntryOverlay, engine::CanvasLayer>(
+    classes.register_class<ControllerTextEntryOverlay, engine::Node>(
         ControllerTextEntry::CLASS_NAME);
 
     engine::ResourceLoader &loader = engine::ResourceLoader::instance();
