@@ -17,6 +17,7 @@
 #include "engine/audio/audio_server.h"
 #include "engine/core/build_info.h"
 #include "engine/core/clock.h"
+#include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
@@ -24,13 +25,17 @@
 #include "engine/io/paths.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/sdl_event_pump.h"
-#include "engine/render/sub_viewport.h"
 #include "engine/resource/resource_loader.h"
+#include "engine/ui/gui_viewport.h"
+#include "engine/ui/window_root.h"
 #include "game/core/game_startup.h"
 #include "game/play/play_scenes.h"
 #include "game_window.h"
 
 namespace {
+
+// The page the game's start opens with: the startup intro, which leads on to the home screen.
+constexpr const char *FIRST_PAGE = "Menu/startup_intro";
 
 struct Options {
     bool headless = false;
@@ -109,10 +114,12 @@ int main(int argc, char **argv) {
     input_map.add_default_interface_actions();
 
     engine::SystemClock clock;
-    // The root is a viewport: the 3D nodes of a page or course below it draw into the window.
-    auto root_viewport = std::make_unique<engine::SubViewport>();
-    engine::SubViewport &root = *root_viewport;
-    engine::SceneTree tree(clock, std::move(root_viewport));
+    // The root is the window's view and interface: the 3D nodes of a page or course below it draw
+    // into the window, and its controls are sized to the window and get its input.
+    auto window_root = std::make_unique<engine::WindowRoot>();
+    engine::WindowRoot &root = *window_root;
+    root.gui()->set_input_map(&input_map);
+    engine::SceneTree tree(clock, std::move(window_root));
     engine::use_resource_loader_for_scenes(tree);
     engine::Input input(tree, &input_map);
     engine::AudioServer audio;
@@ -126,6 +133,9 @@ int main(int argc, char **argv) {
     startup.audio = &audio;
     velmora::PlayScenes::register_all();
     velmora::GameStartup::start(tree, startup);
+    if (engine::Error error = tree.change_scene_to_file(FIRST_PAGE); error != engine::OK)
+        engine::log_error("Unable to open the first page %s: %s", FIRST_PAGE,
+                          engine::error_name(error));
 
     // Frames are paced to the physics rate by the clock (with a window the buffer swap may also
     // wait for the display).

@@ -22,7 +22,9 @@ std::filesystem::path make_temp_dir() {
 }
 }  // namespace
 
-TestTree::TestTree() : _user_dir(make_temp_dir()) {
+TestTree::TestTree() : TestTree(nullptr) {}
+
+TestTree::TestTree(std::unique_ptr<engine::Node> root) : _user_dir(make_temp_dir()) {
     if (const char *previous = std::getenv(USER_DIR_VARIABLE)) {
         _had_user_dir = true;
         _previous_user_dir = previous;
@@ -32,7 +34,7 @@ TestTree::TestTree() : _user_dir(make_temp_dir()) {
         std::lock_guard lock(_log_mutex);
         _logs.push_back({level, line});
     });
-    _tree = std::make_unique<engine::SceneTree>(_clock);
+    _tree = std::make_unique<engine::SceneTree>(_clock, std::move(root));
     engine::use_resource_loader_for_scenes(*_tree);
 }
 

@@ -41,6 +41,8 @@ public:
     static constexpr double FRAME = engine::SceneTree::PHYSICS_STEP;
 
     TestTree();
+    // With the given root instead of a plain node (a window root, for page tests).
+    explicit TestTree(std::unique_ptr<engine::Node> root);
     ~TestTree();
     TestTree(const TestTree &) = delete;
     TestTree &operator=(const TestTree &) = delete;

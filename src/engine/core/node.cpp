@@ -505,6 +505,50 @@ std::vector<std::string> Node::meta_list() const {
     return out;
 }
 
+// ---- behaviour ----
+
+bool Node::set_behaviour_inert(bool inert) {
+    if (_tree) {
+        log_error("Node %s: a behaviour is made inert before the node enters a tree", _name);
+        return false;
+    }
+    _behaviour_inert = inert;
+    return true;
+}
+
+// ---- connections by name ----
+
+std::vector<const Node::NamedConnection *> Node::named_connections() const {
+    std::vector<const NamedConnection *> out;
+    for (const NamedConnection &c : _named_connections)
+        if (c.target.get() && c.connection.connected()) out.push_back(&c);
+    return out;
+}
+
+bool Node::has_named_connection(std::string_view signal, const Node *target,
+                                std::string_view method) const {
+    for (const NamedConnection &c : _named_connections)
+        if (c.signal == signal && c.target.get() == target && c.method == method &&
+            c.connection.connected())
+            return true;
+    return false;
+}
+
+void Node::record_named_connection(NamedConnection connection) {
+    // Connections whose target went away or that were broken are dropped on the way.
+    std::erase_if(_named_connections, [](const NamedConnection &c) {
+        return !c.target.get() || !c.connection.connected();
+    });
+    _named_connections.push_back(std::move(connection));
+}
+
+void Node::forget_named_connection(std::string_view signal, const Node *target,
+                                   std::string_view method) {
+    std::erase_if(_named_connections, [&](const NamedConnection &c) {
+        return c.signal == signal && c.target.get() == target && c.method == method;
+    });
+}
+
 // ---- tree membership ----
 
 const ServiceRegistry &Node::services() const {
@@ -518,7 +562,7 @@ void Node::_propagate_enter_tree(SceneTree *tree) {
     tree->_node_entered(this);
     _enter_tree_internal();
     notification(NOTIFICATION_ENTER_TREE);
-    _enter_tree();
+    if (!_behaviour_inert) _enter_tree();
     tree_entered.emit();
     if (_parent) _parent->child_entered_tree.emit(this);
     // Children may be added or removed by the callbacks above; walk a snapshot and skip those
@@ -540,7 +584,7 @@ void Node::_propagate_ready() {
     if (!_ready_done) {
         _ready_done = true;
         notification(NOTIFICATION_READY);
-        _ready();
+        if (!_behaviour_inert) _ready();
         if (!self) return;
         ready.emit();
     }
@@ -555,7 +599,7 @@ void Node::_propagate_exit_tree() {
         if ((*it)->_parent == this && (*it)->_tree) (*it)->_propagate_exit_tree();
     }
     if (_parent) _parent->child_exiting_tree.emit(this);
-    _exit_tree();
+    if (!_behaviour_inert) _exit_tree();
     notification(NOTIFICATION_EXIT_TREE);
     tree_exiting.emit();
     if (!self) return;

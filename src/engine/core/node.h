@@ -229,6 +229,36 @@ public:
     void set_process_shortcut_input(bool enabled);
     bool is_processing_shortcut_input() const { return _input_switches[3]; }
 
+    // ---- behaviour ----
+
+    // An inert node keeps its children, properties, groups, metas and connections but runs none
+    // of its own code: its `_enter_tree`, `_ready`, `_exit_tree`, processing and input callbacks
+    // are not called, and signals connected to it by name do not reach it. A preview instance of
+    // a packed scene makes its behaviours inert this way. Only outside a tree: false (nothing
+    // changes) once the node is inside one.
+    bool set_behaviour_inert(bool inert);
+    bool is_behaviour_inert() const { return _behaviour_inert; }
+
+    // ---- connections by name ----
+
+    // A connection made by signal and method name (ClassDB::connect_signal) from this node's
+    // signal to a method of `target`; packed scenes store the ones between their nodes.
+    struct NamedConnection {
+        std::string signal;
+        WeakRef<Node> target;
+        std::string method;
+        unsigned flags = 0;
+        Connection connection;
+    };
+    // The live ones, in the order they were made (those whose target is gone are left out).
+    std::vector<const NamedConnection *> named_connections() const;
+    bool has_named_connection(std::string_view signal, const Node *target,
+                              std::string_view method) const;
+    // Bookkeeping for ClassDB, which makes and breaks the signal connection itself.
+    void record_named_connection(NamedConnection connection);
+    void forget_named_connection(std::string_view signal, const Node *target,
+                                 std::string_view method);
+
     // ---- freeing and deferral ----
 
     // Frees the node at the end of the frame, after the frame's deferred calls (which still see
@@ -304,6 +334,8 @@ private:
     bool _ready_notified = false;
     bool _queued_for_deletion = false;
     bool _inside_exit = false;
+    bool _behaviour_inert = false;
+    std::vector<NamedConnection> _named_connections;
 
     bool _process_enabled = false;
     bool _physics_enabled = false;

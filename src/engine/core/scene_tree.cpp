@@ -200,7 +200,8 @@ void SceneTree::_physics_step() {
     _iterating_lists = true;
     for (size_t i = 0; i < list.nodes.size(); ++i) {
         Node *node = list.nodes[i].get();
-        if (!node || node->_tree != this || !node->_physics_enabled || !node->can_process())
+        if (!node || node->_tree != this || !node->_physics_enabled || !node->can_process() ||
+            node->_behaviour_inert)
             continue;
         node->_physics_process(PHYSICS_STEP);
     }
@@ -224,7 +225,8 @@ void SceneTree::_process_step(double delta, double unscaled_delta) {
     _iterating_lists = true;
     for (size_t i = 0; i < list.nodes.size(); ++i) {
         Node *node = list.nodes[i].get();
-        if (!node || node->_tree != this || !node->_process_enabled || !node->can_process())
+        if (!node || node->_tree != this || !node->_process_enabled || !node->can_process() ||
+            node->_behaviour_inert)
             continue;
         node->_process(delta);
     }
@@ -467,7 +469,8 @@ void SceneTree::_input_stage(ListKind kind, const InputEvent &event) {
     std::vector<WeakRef<Node>> nodes = _list(kind).nodes;
     for (auto it = nodes.rbegin(); it != nodes.rend() && !_input_handled; ++it) {
         Node *node = it->get();
-        if (!node || node->_tree != this || !node->can_process()) continue;
+        if (!node || node->_tree != this || !node->can_process() || node->_behaviour_inert)
+            continue;
         switch (kind) {
             case LIST_INPUT:
                 if (node->_input_switches[0]) node->_input(event);

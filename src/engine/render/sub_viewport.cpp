@@ -26,6 +26,12 @@ SubViewport::~SubViewport() {
     if (_hooked_tree) _hooked_tree->remove_hook(_draw_hook);
 }
 
+void SubViewport::set_size(int width, int height) {
+    const int old_width = get_width(), old_height = get_height();
+    _viewport.set_size(width, height);
+    if (get_width() != old_width || get_height() != old_height) size_changed.emit();
+}
+
 SubViewport *SubViewport::find_for(const Node *node) {
     for (Node *p = node ? node->parent() : nullptr; p; p = p->parent())
         if (auto *v = dynamic_cast<SubViewport *>(p)) return v;

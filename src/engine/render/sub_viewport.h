@@ -30,6 +30,8 @@ public:
     Signal<> world_changed;
     // After a frame was drawn into the texture; `get_image` now reads that frame.
     Signal<> frame_drawn;
+    // The size was set to a different one (the window root follows the window with it).
+    Signal<> size_changed;
 
     SubViewport();
     ~SubViewport() override;
@@ -38,7 +40,7 @@ public:
     static SubViewport *find_for(const Node *node);
 
     // Whole pixels, at least 1 x 1.
-    void set_size(int width, int height) { _viewport.set_size(width, height); }
+    void set_size(int width, int height);
     int get_width() const { return _viewport.get_width(); }
     int get_height() const { return _viewport.get_height(); }
     Vector2 get_visible_size() const {

@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "engine/core/log.h"
-
 #include "engine/resource/engine_classes.h"
 
 namespace engine {
@@ -245,6 +244,67 @@ std::optional<Variant> ClassDB::call(Node &node, std::string_view method,
     }
     if (!found) return std::nullopt;
     return found->call(ClassObject(&node), args);
+}
+
+Error ClassDB::connect_signal(Node &source, std::string_view signal, Node &target,
+                              std::string_view method, unsigned flags) const {
+    const SignalInfo *found = nullptr;
+    {
+        std::shared_lock lock(_mutex);
+        _walk(_node_class_locked(source), [&](const ClassInfo &c) {
+            for (const SignalInfo &s : c.connectable_signals)
+                if (s.name == signal) {
+                    found = &s;
+                    return true;
+                }
+            return false;
+        });
+    }
+    if (!found) {
+        log_error("Node %s (%s) has no signal %s to connect", source.name(), source.class_name(),
+                  std::string(signal));
+        return ERR_INVALID_PARAMETER;
+    }
+    if (!has_method(target, method)) {
+        log_error("Node %s (%s) has no method %s for the signal %s", target.name(),
+                  target.class_name(), std::string(method), std::string(signal));
+        return ERR_METHOD_NOT_FOUND;
+    }
+    if (source.has_named_connection(signal, &target, method)) return OK;
+    WeakRef<Node> receiver(&target);
+    std::string name(method);
+    const ClassDB *db = this;
+    std::optional<Connection> connection = found->connect(
+        ClassObject(&source), &target,
+        [db, receiver, name](const VariantArray &args) {
+            Node *node = receiver.get();
+            if (node && !node->is_behaviour_inert()) db->call(*node, name, args);
+        },
+        flags);
+    if (!connection) return ERR_INVALID_PARAMETER;
+    Node::NamedConnection record;
+    record.signal = std::string(signal);
+    record.target = receiver;
+    record.method = std::move(name);
+    record.flags = flags;
+    record.connection = *connection;
+    source.record_named_connection(std::move(record));
+    return OK;
+}
+
+void ClassDB::disconnect_signal(Node &source, std::string_view signal, Node &target,
+                                std::string_view method) const {
+    for (const Node::NamedConnection *c : source.named_connections())
+        if (c->signal == signal && c->target.get() == &target && c->method == method) {
+            Connection handle = c->connection;
+            handle.disconnect();
+        }
+    source.forget_named_connection(signal, &target, method);
+}
+
+bool ClassDB::is_behaviour(const Node &node) const {
+    std::shared_lock lock(_mutex);
+    return _walk(_node_class_locked(node), [](const ClassInfo &c) { return c.behaviour; });
 }
 
 ResourceRef ClassDB::duplicate(const ResourceRef &resource, bool deep) const {

@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/error.h"
 #include "engine/core/node.h"
 #include "engine/core/resource_ref.h"
 #include "engine/core/variant.h"
@@ -72,6 +73,17 @@ struct PropertyInfo {
     std::function<void(const ClassObject &, const Variant &)> setter;
 };
 
+// A signal that can be connected by name: `connect` hooks `handler` to the signal of `source`
+// (its arguments as variants), dropped when `receiver` is freed; nullopt when `source` is not of
+// the class.
+struct SignalInfo {
+    std::string name;
+    std::function<std::optional<Connection>(const ClassObject &source, const Object *receiver,
+                                            std::function<void(const VariantArray &)> handler,
+                                            unsigned flags)>
+        connect;
+};
+
 struct MethodInfo {
     std::string name;
     std::function<Variant(const ClassObject &, const VariantArray &)> call;
@@ -88,7 +100,10 @@ struct ClassInfo {
     std::vector<PropertyInfo> properties;  // its own, in registration order
     std::vector<MethodInfo> methods;
     std::vector<std::string> signals;
+    std::vector<SignalInfo> connectable_signals;  // those connectable by name
     std::vector<std::string> members;  // plain members probed by name
+    // A game behaviour rather than an engine class: a preview instance makes it inert.
+    bool behaviour = false;
 };
 
 namespace detail {
@@ -184,6 +199,21 @@ using PropertyValueOf =
 
 template <class T>
 using Bare = std::remove_cvref_t<T>;
+
+// A signal argument as a variant; kinds a variant cannot hold pass as null.
+template <class A>
+Variant argument_value(const A &value) {
+    using V = Bare<A>;
+    if constexpr (std::is_pointer_v<V> &&
+                  std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<V>>>)
+        return Variant(const_cast<std::remove_cv_t<std::remove_pointer_t<V>> *>(value));
+    else if constexpr (std::is_enum_v<V>)
+        return Variant(static_cast<std::int64_t>(value));
+    else if constexpr (std::is_constructible_v<Variant, const V &>)
+        return Variant(value);
+    else
+        return Variant();
+}
 }  // namespace detail
 
 // Returned by `register_class`: adds properties, methods, signals and members to the class.
@@ -254,6 +284,34 @@ public:
     }
     ClassBuilder &signal(std::string name) {
         _info.signals.push_back(std::move(name));
+        return *this;
+    }
+    // A signal member that scenes may connect by name (and store in packed scenes).
+    template <class C, class... A>
+    requires std::is_base_of_v<C, T> ClassBuilder &signal(std::string name,
+                                                          Signal<A...> C::*member) {
+        SignalInfo info;
+        info.name = name;
+        info.connect = [member](const ClassObject &source, const Object *receiver,
+                                std::function<void(const VariantArray &)> handler,
+                                unsigned flags) -> std::optional<Connection> {
+            T *self = source.as<T>();
+            if (!self) return std::nullopt;
+            return (static_cast<C *>(self)->*member)
+                .connect(
+                    receiver,
+                    [handler = std::move(handler)](A... args) {
+                        handler(VariantArray{detail::argument_value(args)...});
+                    },
+                    flags);
+        };
+        _info.signals.push_back(std::move(name));
+        _info.connectable_signals.push_back(std::move(info));
+        return *this;
+    }
+    // Marks the class as a behaviour of the game (see ClassInfo::behaviour).
+    ClassBuilder &behaviour() {
+        _info.behaviour = true;
         return *this;
     }
     ClassBuilder &member(std::string name) {
@@ -338,6 +396,19 @@ public:
     // Calls `method`; nullopt when the class offers none.
     std::optional<Variant> call(Node &node, std::string_view method,
                                 const VariantArray &args = {}) const;
+
+    // Connects `source`'s signal to the method of `target` by name: each emission calls the
+    // method with the signal's arguments, unless `target` is inert (see Node). The connection
+    // ends when either node is freed and is recorded on `source`, so packed scenes keep it.
+    // Connecting the same signal, target and method again keeps the one connection.
+    // ERR_INVALID_PARAMETER for a signal the source's class cannot connect by name,
+    // ERR_METHOD_NOT_FOUND for a method the target's class lacks.
+    Error connect_signal(Node &source, std::string_view signal, Node &target,
+                         std::string_view method, unsigned flags = CONNECT_DEFAULT) const;
+    void disconnect_signal(Node &source, std::string_view signal, Node &target,
+                           std::string_view method) const;
+    // Whether the node's class (or a parent class) is a behaviour of the game.
+    bool is_behaviour(const Node &node) const;
 
     // A copy of a resource through its class: a new object with every stored property copied.
     // With `deep`, resources held in properties are copied as well (each once, so shared

@@ -408,6 +408,7 @@ private:
 
 Error PackedScene::pack(const Node *root) {
     _nodes.clear();
+    _connections.clear();
     _builder = nullptr;
     if (!root) return ERR_INVALID_PARAMETER;
     ClassDB &db = ClassDB::instance();
@@ -464,12 +465,42 @@ Error PackedScene::pack(const Node *root) {
     };
     visit(root);
     if (error != OK) return error;
+
+    // Connections between nodes of the subtree with at least one end stored here; those made
+    // wholly inside an instanced sub-scene come back with that scene. One the sub-scene also
+    // makes is made once (connecting the same pair again keeps one connection).
+    std::vector<ConnectionState> connections;
+    auto path_below_root = [&](const Node *node) {
+        return node == root ? std::string(".") : root->path_to(node);
+    };
+    auto inside = [&](const Node *node) { return node == root || root->is_ancestor_of(node); };
+    std::function<void(const Node *)> gather = [&](const Node *node) {
+        for (const Node::NamedConnection *c : node->named_connections()) {
+            const Node *target = c->target.get();
+            if (!target || !inside(target)) continue;
+            if (!index.count(node) && !index.count(target)) continue;
+            connections.push_back(
+                {path_below_root(node), c->signal, path_below_root(target), c->method, c->flags});
+        }
+        for (const Node *child : node->children(true)) gather(child);
+    };
+    gather(root);
     _nodes = std::move(nodes);
+    _connections = std::move(connections);
     return OK;
 }
 
-Node *PackedScene::instantiate() const {
-    return _instantiate(0);
+Node *PackedScene::instantiate(InstanceMode mode) const {
+    Node *root = _instantiate(0);
+    if (root && mode == InstanceMode::PREVIEW) {
+        const ClassDB &db = ClassDB::instance();
+        std::function<void(Node *)> quiet = [&](Node *node) {
+            if (db.is_behaviour(*node)) node->set_behaviour_inert(true);
+            for (Node *child : node->children(true)) quiet(child);
+        };
+        quiet(root);
+    }
+    return root;
 }
 
 Node *PackedScene::_instantiate(int depth) const {
@@ -535,6 +566,17 @@ Node *PackedScene::_instantiate(int depth) const {
         }
         made[i] = node;
     }
+    for (const ConnectionState &c : _connections) {
+        Node *source = root->get_node(c.source);
+        Node *target = root->get_node(c.target);
+        if (!source || !target) {
+            log_error("Scene %s connects %s of a missing node %s to %s", _path, c.signal,
+                      source ? c.target : c.source, c.method);
+            continue;
+        }
+        // An unknown signal or method is logged by the registry; the rest of the scene stands.
+        db.connect_signal(*source, c.signal, *target, c.method, c.flags);
+    }
     root->set_scene_file_path(_path);
     return root;
 }
@@ -574,6 +616,14 @@ std::string PackedScene::encode(Error *error) const {
             enc.value(nodes, v);
         }
     }
+    nodes.varint(_connections.size());
+    for (const ConnectionState &c : _connections) {
+        nodes.text(c.source);
+        nodes.text(c.signal);
+        nodes.text(c.target);
+        nodes.text(c.method);
+        nodes.varint(c.flags);
+    }
     if (enc.error != OK) {
         err = enc.error;
         return {};
@@ -607,6 +657,7 @@ std::string PackedScene::encode(Error *error) const {
 
 Error PackedScene::decode(std::string_view bytes) {
     _nodes.clear();
+    _connections.clear();
     _builder = nullptr;
     constexpr std::size_t HEADER = 16;
     if (bytes.size() < 4 || std::memcmp(bytes.data(), MAGIC, 4) != 0)
@@ -615,7 +666,7 @@ Error PackedScene::decode(std::string_view bytes) {
     Reader header(bytes.substr(4, 12));
     std::uint32_t version = static_cast<std::uint32_t>(header.fixed(4));
     std::uint64_t body_size = header.fixed(8);
-    if (version != FORMAT_VERSION) {
+    if (version != FORMAT_VERSION && version != 1) {
         log_error("Scene format %u is not supported (this build reads %u)", version,
                   FORMAT_VERSION);
         return ERR_FILE_UNRECOGNIZED;
@@ -658,8 +709,24 @@ Error PackedScene::decode(std::string_view bytes) {
             return ERR_FILE_CORRUPT;
         nodes.push_back(std::move(s));
     }
+    std::vector<ConnectionState> connections;
+    if (version >= 2 && r.ok()) {
+        std::size_t n = r.count();
+        for (std::size_t i = 0; i < n && r.ok(); ++i) {
+            ConnectionState c;
+            c.source = r.text();
+            c.signal = r.text();
+            c.target = r.text();
+            c.method = r.text();
+            c.flags = static_cast<unsigned>(r.varint());
+            if (c.source.empty() || c.target.empty() || c.signal.empty() || c.method.empty())
+                return ERR_FILE_CORRUPT;
+            connections.push_back(std::move(c));
+        }
+    }
     if (!r.ok() || !r.at_end() || nodes.empty()) return ERR_FILE_CORRUPT;
     _nodes = std::move(nodes);
+    _connections = std::move(connections);
     return OK;
 }
 

@@ -17,7 +17,9 @@
 // keep their order; a node added below a node of an instanced sub-scene comes after that
 // scene's own children. Resources in properties and metas are stored by path when they were
 // loaded from one, else inline (each once, so sharing survives). Weak object handles in metas
-// cannot be stored and are saved as null.
+// cannot be stored and are saved as null. Signal connections made by name (ClassDB::connect_signal)
+// between nodes of the subtree are stored too, by the nodes' paths below the root, and made
+// again on every instance.
 //
 // The file: "VSCN", a format version and the body's length, then the body as one zstd frame
 // with a content checksum. Loading checks all of it; a damaged or cut file fails with
@@ -45,7 +47,8 @@ namespace engine {
 class PackedScene {
 public:
     static constexpr char MAGIC[4] = {'V', 'S', 'C', 'N'};
-    static constexpr std::uint32_t FORMAT_VERSION = 1;
+    // Version 2 added the signal connections; files of version 1 are still read.
+    static constexpr std::uint32_t FORMAT_VERSION = 2;
     // Files whose body would be larger are refused before anything is allocated.
     static constexpr std::uint64_t MAX_BODY_BYTES = 256ull << 20;
 
@@ -62,6 +65,21 @@ public:
         std::vector<std::pair<std::string, Variant>> metas;
     };
 
+    // A connection by name between two nodes of the scene, by their paths below the root
+    // ("." for the root itself).
+    struct ConnectionState {
+        std::string source;
+        std::string signal;
+        std::string target;
+        std::string method;
+        unsigned flags = 0;
+    };
+
+    // How an instance is made. In a preview the nodes of the game's behaviour classes are made
+    // inert (see Node::set_behaviour_inert) before the instance is returned, so nothing of
+    // theirs runs when it enters a tree: an editor shows the scene without its logic.
+    enum class InstanceMode { PLAY, PREVIEW };
+
     PackedScene() = default;
     // A scene built in code: instancing calls `builder` (which returns a new tree, or null on
     // failure). Such a scene has nothing to pack or save.
@@ -75,7 +93,7 @@ public:
     bool can_instantiate() const { return _builder || !_nodes.empty(); }
     // A new tree owned by the caller, its root's scene_file_path() set to path(); null (logged)
     // when a class or a referenced sub-scene is missing.
-    Node *instantiate() const;
+    Node *instantiate(InstanceMode mode = InstanceMode::PLAY) const;
 
     // The file bytes; empty with `error` set when the contents hold something unstorable.
     std::string encode(Error *error = nullptr) const;
@@ -90,12 +108,14 @@ public:
     void set_path(std::string path) { _path = std::move(path); }
 
     const std::vector<NodeState> &nodes() const { return _nodes; }
+    const std::vector<ConnectionState> &connections() const { return _connections; }
     bool is_built_in_code() const { return static_cast<bool>(_builder); }
 
 private:
     Node *_instantiate(int depth) const;
 
     std::vector<NodeState> _nodes;
+    std::vector<ConnectionState> _connections;
     std::function<Node *()> _builder;
     std::string _path;
 };

@@ -11,6 +11,7 @@
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
+#include "engine/ui/window_root.h"
 
 namespace engine {
 
@@ -18,10 +19,17 @@ GuiViewport::GuiViewport() = default;
 GuiViewport::~GuiViewport() = default;
 
 GuiViewport *GuiViewport::of(const Node *node) {
-    for (const Node *n = node; n; n = n->parent())
+    for (const Node *n = node; n; n = n->parent()) {
         if (auto *viewport = dynamic_cast<const GuiViewport *>(n))
             return const_cast<GuiViewport *>(viewport);
+        if (auto *window = dynamic_cast<const WindowRoot *>(n)) return window->gui();
+    }
     return nullptr;
+}
+
+Node *GuiViewport::_scope() const {
+    Node *self = const_cast<GuiViewport *>(this);
+    return _serves_parent && parent() ? parent() : self;
 }
 
 GuiViewport *GuiViewport::of_subtree(Node *node) {
@@ -43,7 +51,8 @@ const InputMap &GuiViewport::input_map() const {
 void GuiViewport::set_size(const Vector2 &size) {
     if (_size == size) return;
     _size = size;
-    for (Node *child : children(true)) {
+    for (Node *child : _scope()->children(true)) {
+        if (child == this) continue;
         if (auto *control = dynamic_cast<Control *>(child)) control->_parent_rect_changed();
         if (dynamic_cast<CanvasLayer *>(child) || !dynamic_cast<CanvasItem *>(child)) {
             // Top-level controls under layers and plain nodes anchor to the viewport too.
@@ -90,7 +99,7 @@ void GuiViewport::_enter_tree() {
     // locale of the other direction mirrors the layout.
     _translation_hook = TranslationServer::process().connect_translation_changed([self]() {
         if (GuiViewport *viewport = self.get())
-            viewport->propagate_notification(NOTIFICATION_TRANSLATION_CHANGED);
+            viewport->_scope()->propagate_notification(NOTIFICATION_TRANSLATION_CHANGED);
     });
 }
 
@@ -129,7 +138,7 @@ void GuiViewport::_frame(double delta) {
     // while a screen shows) changes their text's size and glyphs: measure and draw them again.
     if (const uint64_t generation = Font::chain_generation(); generation != _font_generation) {
         _font_generation = generation;
-        propagate_notification(NOTIFICATION_THEME_CHANGED);
+        _scope()->propagate_notification(NOTIFICATION_THEME_CHANGED);
     }
     update_layout();
     Control *hovered = _hovered.get();
@@ -353,7 +362,7 @@ Control *GuiViewport::_pick(Node *root, const Vector2 &point, Control *modal) co
 }
 
 Control *GuiViewport::control_at(const Vector2 &point) const {
-    return _pick(const_cast<GuiViewport *>(this), point, top_modal());
+    return _pick(_scope(), point, top_modal());
 }
 
 void GuiViewport::_update_hover(Control *control) {
@@ -530,7 +539,7 @@ bool GuiViewport::_navigate(const InputEvent &event) {
         if (!focus) {
             // Nothing focused yet: the first focusable control in scope takes it.
             Control *modal = top_modal();
-            Node *scope = modal ? static_cast<Node *>(modal) : this;
+            Node *scope = modal ? static_cast<Node *>(modal) : _scope();
             std::vector<Control *> found;
             std::vector<Node *> stack{scope};
             Control *first = nullptr;

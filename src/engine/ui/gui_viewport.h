@@ -92,6 +92,10 @@ protected:
 
 private:
     friend class Control;
+    friend class WindowRoot;
+    // The node whose controls this viewport serves: itself, or its parent when it is the
+    // interface layer of a window root.
+    Node *_scope() const;
     void _set_focus(Control *control);
     void _control_exiting(Control *control);
     void _frame(double delta);
@@ -107,6 +111,7 @@ private:
     friend class Container;
 
     Vector2 _size{1280, 720};
+    bool _serves_parent = false;
     const InputMap *_input_map = nullptr;
     std::unique_ptr<InputMap> _own_map;
     bool _handles_tree_input = true;

@@ -7,6 +7,7 @@
 #include "engine/resource/class_db.h"
 #include "engine/resource/resource_loader.h"
 #include "game/community/community_level_service.h"
+#include "game/core/game_registration.h"
 #include "game/core/game_settings.h"
 #include "game/core/input_manager.h"
 #include "game/core/level_manager.h"
@@ -76,6 +77,8 @@ const std::vector<std::string> &GameStartup::service_order() {
 
 std::vector<std::string> GameStartup::start(engine::SceneTree &tree,
                                             const GameStartupOptions &options) {
+    // The services look up classes and code-built scenes (the editor catalog) as they start.
+    register_game_resources();
     // Before any service: the community service reads the address when it first goes online.
     if (options.community_url)
         tree.settings().set_setting(engine::ProjectSettings::API_BASE_URL,

@@ -170,7 +170,7 @@ TEST_F(PackedSceneTest, DamagedOrCutFilesFailCleanly) {
 
     // Another format version is refused by name, not misread.
     std::string future = bytes;
-    future[4] = 2;
+    future[4] = static_cast<char>(PackedScene::FORMAT_VERSION + 1);
     EXPECT_EQ(scene.decode(future), ERR_FILE_UNRECOGNIZED);
 
     // Through the loader the damage is an error code, and nothing is cached.
