@@ -29,7 +29,6 @@
 #include "engine/ui/gui_viewport.h"
 #include "engine/ui/window_root.h"
 #include "game/core/game_startup.h"
-#include "game/play/play_scenes.h"
 #include "game_window.h"
 
 namespace {
@@ -131,7 +130,6 @@ int main(int argc, char **argv) {
 
     startup.input_map = &input_map;
     startup.audio = &audio;
-    velmora::PlayScenes::register_all();
     velmora::GameStartup::start(tree, startup);
     if (engine::Error error = tree.change_scene_to_file(FIRST_PAGE); error != engine::OK)
         engine::log_error("Unable to open the first page %s: %s", FIRST_PAGE,

@@ -3,16 +3,24 @@
 #include "engine/resource/class_db.h"
 #include "engine/resource/resource_loader.h"
 #include "game/frontend/frontend_registration.h"
+#include "game/modules/module_registry.h"
+#include "game/play/play_scenes.h"
+#include "game/setup/setup_scenes.h"
 
 namespace velmora {
 
 void register_game_resources(engine::ClassDB &classes, engine::ResourceLoader &loader) {
     register_frontend_resources(classes, loader);
+    PlayScenes::register_classes(classes);
+    PlayScenes::register_scenes(loader);
+    ModuleRegistry::install(classes, loader);
 }
 
 void register_game_resources() {
     static const bool done = [] {
         register_game_resources(engine::ClassDB::instance(), engine::ResourceLoader::instance());
+        // The setup screens register into the process-wide registries only.
+        register_setup_scenes();
         return true;
     }();
     (void)done;

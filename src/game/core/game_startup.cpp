@@ -4,20 +4,16 @@
 #include "engine/core/project_settings.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/variant.h"
-#include "engine/resource/class_db.h"
-#include "engine/resource/resource_loader.h"
 #include "game/community/community_level_service.h"
 #include "game/core/game_registration.h"
 #include "game/core/game_settings.h"
 #include "game/core/input_manager.h"
 #include "game/core/level_manager.h"
 #include "game/core/privacy_settings.h"
-#include "game/modules/module_registry.h"
 #include "game/services/android_services.h"
 #include "game/services/interstitial_ads.h"
 #include "game/services/leaderboard_service.h"
 #include "game/setup/device_setup.h"
-#include "game/setup/setup_scenes.h"
 
 namespace velmora {
 
@@ -77,15 +73,13 @@ const std::vector<std::string> &GameStartup::service_order() {
 
 std::vector<std::string> GameStartup::start(engine::SceneTree &tree,
                                             const GameStartupOptions &options) {
-    // The services look up classes and code-built scenes (the editor catalog) as they start.
+    // The services look up classes and code-built scenes as they start (the level catalog reads
+    // the module scenes).
     register_game_resources();
     // Before any service: the community service reads the address when it first goes online.
     if (options.community_url)
         tree.settings().set_setting(engine::ProjectSettings::API_BASE_URL,
                                     engine::Variant(*options.community_url));
-    // The module scenes exist before anything reads the level catalog.
-    ModuleRegistry::install(engine::ClassDB::instance(), engine::ResourceLoader::instance());
-    register_setup_scenes();
     std::vector<std::string> started;
     for (const std::string &name : service_order()) {
         engine::Node *service = make_service(name, options);
