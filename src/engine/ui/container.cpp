@@ -40,7 +40,9 @@ std::vector<Control *> Container::_sortable_children() const {
     std::vector<Control *> out;
     for (Node *child : children()) {
         auto *control = dynamic_cast<Control *>(child);
-        if (control && control->is_visible()) out.push_back(control);
+        // A top-level child places itself against the viewport, whatever its parent is.
+        if (control && control->is_visible() && !control->is_set_as_top_level())
+            out.push_back(control);
     }
     return out;
 }

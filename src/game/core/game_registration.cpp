@@ -5,6 +5,7 @@
 #include "game/frontend/frontend_registration.h"
 #include "game/modules/module_registry.h"
 #include "game/play/play_scenes.h"
+#include "game/services/service_screens.h"
 #include "game/setup/setup_scenes.h"
 
 namespace velmora {
@@ -21,6 +22,7 @@ void register_game_resources() {
         register_game_resources(engine::ClassDB::instance(), engine::ResourceLoader::instance());
         // The setup screens register into the process-wide registries only.
         register_setup_scenes();
+        register_service_screens();
         return true;
     }();
     (void)done;

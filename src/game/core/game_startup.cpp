@@ -13,6 +13,7 @@
 #include "game/services/android_services.h"
 #include "game/services/interstitial_ads.h"
 #include "game/services/leaderboard_service.h"
+#include "game/services/service_screens.h"
 #include "game/setup/device_setup.h"
 
 namespace velmora {
@@ -88,6 +89,8 @@ std::vector<std::string> GameStartup::start(engine::SceneTree &tree,
         // Registered before it enters the tree, so its own start-up (and its children's) already
         // finds it by name; the services made earlier are all registered by then.
         tree.services().add(name, service);
+        if (auto *privacy = dynamic_cast<PrivacySettings *>(service))
+            install_privacy_panel_factory(*privacy);
         tree.root()->add_child(service);
         started.push_back(name);
     }

@@ -191,9 +191,8 @@ void AndroidServices::_set_up() {
 
 void AndroidServices::_install_providers() {
     engine::WeakRef<AndroidServices> self(this);
-    CreatorIdentity::set_play_games_provider([self] {
-        return self ? self->player_identity_snapshot() : engine::Json::object();
-    });
+    CreatorIdentity::set_play_games_provider(
+        [self] { return self ? self->player_identity_snapshot() : engine::Json::object(); });
     RewardedAdService::set_provider(
         [self] { return engine::Variant(self && self->_ad_available()); },
         [self](RewardedAdService::Earned earned, RewardedAdService::Closed closed,
@@ -259,9 +258,8 @@ void AndroidServices::_connect_plugin() {
             leaderboard_score_result.emit(arg_int(a, 0), arg_bool(a, 1), arg_text(a, 2));
         });
     if (_declares("leaderboard_ui_result"))
-        on("leaderboard_ui_result", [this](const Args &a) {
-            leaderboard_ui_result.emit(arg_bool(a, 0), arg_text(a, 1));
-        });
+        on("leaderboard_ui_result",
+           [this](const Args &a) { leaderboard_ui_result.emit(arg_bool(a, 0), arg_text(a, 1)); });
     if (_declares("leaderboard_top_result"))
         on("leaderboard_top_result", [this](const Args &a) {
             _on_leaderboard_top_result(arg_int(a, 0), arg_bool(a, 1), arg_text(a, 2),
@@ -276,9 +274,8 @@ void AndroidServices::_connect_plugin() {
         on("previous_sign_in_restored",
            [this](const Args &a) { _on_previous_sign_in_restored(arg_bool(a, 0)); });
     if (_declares("account_settings_result"))
-        on("account_settings_result", [this](const Args &a) {
-            account_settings_result.emit(arg_bool(a, 0), arg_text(a, 1));
-        });
+        on("account_settings_result",
+           [this](const Args &a) { account_settings_result.emit(arg_bool(a, 0), arg_text(a, 1)); });
     if (_declares("server_auth_code_result"))
         on("server_auth_code_result", [this](const Args &a) {
             _on_server_auth_code_result(arg_int(a, 0), arg_bool(a, 1), arg_text(a, 2),
@@ -423,10 +420,9 @@ engine::Task<ServerAuthResult> AndroidServices::request_server_auth_code(
     const std::int64_t id = ++_auth_request_id;
     _auth_busy = true;
     _auth_slot.reset();
-    _call("request_server_auth_code",
-          {engine::Variant(web_client_id), engine::Variant(expected_player_id), engine::Variant(id)});
-    const std::int64_t deadline =
-        _now_msec() + std::int64_t(SERVER_AUTH_TIMEOUT_SECONDS * 1000.0);
+    _call("request_server_auth_code", {engine::Variant(web_client_id),
+                                       engine::Variant(expected_player_id), engine::Variant(id)});
+    const std::int64_t deadline = _now_msec() + std::int64_t(SERVER_AUTH_TIMEOUT_SECONDS * 1000.0);
     while (!_auth_slot) {
         // Cancelled from elsewhere (the bridge left the tree).
         if (!_auth_busy || _auth_request_id != id) co_return auth_failure(SESSION_CHANGED);
@@ -461,15 +457,12 @@ void AndroidServices::_cancel_server_auth() {
     _auth_slot.reset();
 }
 
-void AndroidServices::_on_server_auth_code_result(std::int64_t id, bool ok,
-                                                  const std::string &code,
+void AndroidServices::_on_server_auth_code_result(std::int64_t id, bool ok, const std::string &code,
                                                   const std::string &player,
                                                   const std::string &message) {
     if (!_auth_busy || id != _auth_request_id || _auth_slot) return;
-    _auth_slot = ServerAuthResult{.ok = ok,
-                                  .code = ok ? code : "",
-                                  .player_id = ok ? player : "",
-                                  .error = message};
+    _auth_slot = ServerAuthResult{
+        .ok = ok, .code = ok ? code : "", .player_id = ok ? player : "", .error = message};
 }
 
 // ---- leaderboards ------------------------------------------------------------------------------
@@ -540,15 +533,17 @@ TopTimesResult AndroidServices::validate_top_times(bool ok, const std::string &r
     std::int64_t previous = 0;
     for (const engine::Json &entry : parsed.value) {
         if (!entry.is_object()) return top_failure(TOP_SCORES_ERROR);
-        const engine::Json milliseconds = entry.contains("milliseconds") ? entry["milliseconds"]
-                                                                          : engine::Json(0);
+        const engine::Json milliseconds =
+            entry.contains("milliseconds") ? entry["milliseconds"] : engine::Json(0);
         const std::optional<std::int64_t> ms = whole_number(milliseconds, 1.0);
         if (!ms || *ms < previous) return top_failure(TOP_SCORES_ERROR);
         previous = *ms;
         TopTimesRow row;
         row.milliseconds = *ms;
-        // A rank that is no whole number in range says nothing; it reads as no rank.
-        if (entry.contains("rank")) row.rank = whole_number(entry["rank"], 1.0).value_or(-1);
+        // Any whole rank is kept as it came, 0 and below too (the overlays show those as no
+        // rank); only a rank that is missing or no whole number reads as -1.
+        if (entry.contains("rank"))
+            row.rank = whole_number(entry["rank"], -9.223372036854776e18).value_or(-1);
         std::string name = entry.contains("player_name") && entry["player_name"].is_string()
                                ? entry["player_name"].get<std::string>()
                                : "";
@@ -770,11 +765,10 @@ void AndroidServices::_on_interstitial_failed(std::int64_t id, const std::string
 
 void AndroidServices::_sync_editor_banner() {
     if (_probe("set_editor_banner_area"))
-        _call("set_editor_banner_area",
-              {engine::Variant(double(_banner_area.position.x)),
-               engine::Variant(double(_banner_area.position.y)),
-               engine::Variant(double(_banner_area.size.x)),
-               engine::Variant(double(_banner_area.size.y))});
+        _call("set_editor_banner_area", {engine::Variant(double(_banner_area.position.x)),
+                                         engine::Variant(double(_banner_area.position.y)),
+                                         engine::Variant(double(_banner_area.size.x)),
+                                         engine::Variant(double(_banner_area.size.y))});
     if (_probe("set_editor_banner_visible"))
         _call("set_editor_banner_visible",
               {engine::Variant(_banner_requested && are_ads_authorised())});
@@ -856,13 +850,14 @@ engine::Task<LevelFileResult> AndroidServices::_transfer_level_file(std::string 
     if (method == "import_level_file")
         _call(method, {engine::Variant(id)});
     else
-        _call(method, {engine::Variant(id), engine::Variant(file_name), engine::Variant(file_text)});
+        _call(method,
+              {engine::Variant(id), engine::Variant(file_name), engine::Variant(file_text)});
     while (_file_results.find(id) == _file_results.end()) {
         if (!co_await level_file_result.next()) break;
     }
     auto it = _file_results.find(id);
-    LevelFileResult result = it != _file_results.end() ? std::move(it->second)
-                                                       : file_failure(FILE_NO_ANSWER);
+    LevelFileResult result =
+        it != _file_results.end() ? std::move(it->second) : file_failure(FILE_NO_ANSWER);
     if (it != _file_results.end()) _file_results.erase(it);
     if (_file_id == id) _file_busy = false;
     co_return result;
@@ -877,9 +872,8 @@ void AndroidServices::_release_level_file(std::int64_t id, const std::string &er
 void AndroidServices::_on_level_file_result(std::int64_t id, const std::string &json) {
     if (!_file_busy || id != _file_id || _file_results.count(id)) return;
     engine::Json decoded = parse_object(engine::Variant(json));
-    _file_results[id] = decoded.is_object()
-                            ? decoded
-                            : LevelFileResult{{"ok", false}, {"error", FILE_INVALID}};
+    _file_results[id] =
+        decoded.is_object() ? decoded : LevelFileResult{{"ok", false}, {"error", FILE_INVALID}};
     level_file_result.emit(id);
 }
 

@@ -61,8 +61,8 @@ inline constexpr const char *TOP_SCORES_ERROR =
 // privacy mode reached the native side, or a privacy restart became necessary.
 // `privacy_restart_required` (PrivacySettings::RestartSource): a privacy choice needs a restart.
 class AndroidServices : public engine::Node,
-                       public PlayerIdentitySource,
-                       public PrivacySettings::RestartSource {
+                        public PlayerIdentitySource,
+                        public PrivacySettings::RestartSource {
 public:
     static constexpr const char *SERVICE_NAME = "AndroidServices";
     static constexpr const char *PLUGIN_NAME = "VelmoraServices";
@@ -128,7 +128,8 @@ public:
     engine::Task<TopTimesResult> request_leaderboard_top(std::string board_id);
     void cancel_leaderboard_top();
     void submit_leaderboard_score(const std::string &board_id, std::int64_t milliseconds,
-                                  std::int64_t request_id, const std::string &expected_player_id = "");
+                                  std::int64_t request_id,
+                                  const std::string &expected_player_id = "");
     void show_leaderboard(const std::string &board_id);
     bool is_privacy_restart_required() const;
     // The checks of a top-ten answer.
@@ -191,7 +192,8 @@ private:
     engine::NativePlugin *_native() const { return _plugin.get(); }
     bool _probe(const std::string &method) const;
     bool _declares(const std::string &signal) const;
-    engine::Variant _call(const std::string &method, const engine::NativePlugin::Args &args = {}) const;
+    engine::Variant _call(const std::string &method,
+                          const engine::NativePlugin::Args &args = {}) const;
     bool _ask(const std::string &method) const;  // probed bool query
     PrivacySettings *_privacy() const;
     bool _online_gate_open() const;

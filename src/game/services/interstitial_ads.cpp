@@ -106,7 +106,8 @@ InterstitialAds::Cadence InterstitialAds::Cadence::from_dictionary(
         for (const engine::Variant &stamp : list->as_array()) {
             if (!(stamp.is<double>() || stamp.is<std::int64_t>())) continue;
             const double value = stamp.as_real();
-            if (std::isfinite(value) && value > 0.0) out.impressions.push_back(std::min(value, now));
+            if (std::isfinite(value) && value > 0.0)
+                out.impressions.push_back(std::min(value, now));
         }
         std::sort(out.impressions.begin(), out.impressions.end());
     }
@@ -239,7 +240,8 @@ void InterstitialAds::_process(double delta) {
     const bool allowed = valid && _foreground && !tree()->is_paused() && !_request;
     const engine::ObjectId scene_id = scene ? scene->id() : 0;
     if (allowed && scene_id != 0 && scene_id == _sampled_scene && run_time >= _sampled_run_time)
-        _cadence.active_play_seconds += std::min(run_time - _sampled_run_time, std::max(delta, 0.0));
+        _cadence.active_play_seconds +=
+            std::min(run_time - _sampled_run_time, std::max(delta, 0.0));
     _sampled_scene = scene_id;
     _sampled_run_time = run_time;
 
@@ -247,9 +249,8 @@ void InterstitialAds::_process(double delta) {
         const std::string key = _course_key();
         if (!key.empty() && key != _last_course_key) {
             if (!_last_course_key.empty())
-                _cadence.level_changes_since_automatic =
-                    std::min(_cadence.level_changes_since_automatic + 1,
-                             Cadence::LEVEL_CHANGES_REQUIRED);
+                _cadence.level_changes_since_automatic = std::min(
+                    _cadence.level_changes_since_automatic + 1, Cadence::LEVEL_CHANGES_REQUIRED);
             _last_course_key = key;
         }
     }
@@ -260,22 +261,22 @@ void InterstitialAds::_process(double delta) {
 
 void InterstitialAds::_notification(int what) {
     switch (what) {
-    case engine::NOTIFICATION_APPLICATION_FOCUS_OUT:
-    case engine::NOTIFICATION_APPLICATION_PAUSED:
-        _foreground = false;
-        save_state();
-        break;
-    case engine::NOTIFICATION_APPLICATION_FOCUS_IN:
-    case engine::NOTIFICATION_APPLICATION_RESUMED:
-        _sampled_scene = 0;
-        _sampled_run_time = 0.0;
-        _foreground = true;
-        break;
-    case engine::NOTIFICATION_WM_CLOSE_REQUEST:
-        save_state();
-        break;
-    default:
-        break;
+        case engine::NOTIFICATION_APPLICATION_FOCUS_OUT:
+        case engine::NOTIFICATION_APPLICATION_PAUSED:
+            _foreground = false;
+            save_state();
+            break;
+        case engine::NOTIFICATION_APPLICATION_FOCUS_IN:
+        case engine::NOTIFICATION_APPLICATION_RESUMED:
+            _sampled_scene = 0;
+            _sampled_run_time = 0.0;
+            _foreground = true;
+            break;
+        case engine::NOTIFICATION_WM_CLOSE_REQUEST:
+            save_state();
+            break;
+        default:
+            break;
     }
 }
 
@@ -338,8 +339,12 @@ engine::Task<bool> InterstitialAds::_show(engine::WeakRef<engine::Node> owner, b
             auto r = weak.lock();
             if (self && r) self->_impression(r);
         },
-        [weak] { if (auto r = weak.lock()) r->finish(); },
-        [weak](const std::string &) { if (auto r = weak.lock()) r->finish(); });
+        [weak] {
+            if (auto r = weak.lock()) r->finish();
+        },
+        [weak](const std::string &) {
+            if (auto r = weak.lock()) r->finish();
+        });
     if (!request->finished) co_await request->completed.next();
     timeout.disconnect();
     if (_request == request) _request.reset();

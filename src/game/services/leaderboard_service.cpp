@@ -135,8 +135,9 @@ void LeaderboardService::_load_board_table() {
     if (!parsed.ok || !parsed.value.is_object()) return;
     auto id_of = [&](const std::string &key) -> std::string {
         auto it = parsed.value.find(key);
-        return it != parsed.value.end() && it->is_string() ? engine::trim_text(it->get<std::string>())
-                                                           : "";
+        return it != parsed.value.end() && it->is_string()
+                   ? engine::trim_text(it->get<std::string>())
+                   : "";
     };
     _board_ids[0] = id_of("full_game");
     for (int level = 1; level <= TOTAL_LEVELS; ++level) _board_ids[level] = id_of(level_key(level));
@@ -146,10 +147,10 @@ void LeaderboardService::_connect_listeners() {
     if (auto *levels = services().find<LevelManager>("LevelManager")) {
         levels->best_time_changed.connect(this, [this](int, double) { changed.emit(); });
         levels->progress_changed.connect(this, [this] { changed.emit(); });
-        levels->solo_run_completed.connect(
-            this, [this](int level, double seconds, std::string player) {
-                _record_run(level, seconds, player);
-            });
+        levels->solo_run_completed.connect(this,
+                                           [this](int level, double seconds, std::string player) {
+                                               _record_run(level, seconds, player);
+                                           });
     }
     if (AndroidServices *bridge = _bridge()) {
         bridge->identity_changed.connect(this, [this] {
@@ -241,7 +242,8 @@ bool LeaderboardService::connecting() const {
 }
 
 std::string LeaderboardService::status_text() const {
-    if (connecting()) return "Connecting to Google Play Games… Your best times are saved on this device.";
+    if (connecting())
+        return "Connecting to Google Play Games… Your best times are saved on this device.";
     auto *privacy = services().find<PrivacySettings>("PrivacySettings");
     if (can_open_rankings() && privacy && !privacy->can_use_online_services()) {
         return privacy->is_restricted()
@@ -250,7 +252,8 @@ std::string LeaderboardService::status_text() const {
     }
     if (!available())
         return "World rankings are not available yet. Your best times are saved on this device.";
-    if (!connected()) return "Connect Google Play Games to compare your times with players worldwide.";
+    if (!connected())
+        return "Connect Google Play Games to compare your times with players worldwide.";
     return "Google Play Games connected. Lower times rank higher.";
 }
 
@@ -369,8 +372,8 @@ void LeaderboardService::_on_score_result(std::int64_t request_id, bool ok, cons
     _pending.reset();
     if (ok) {
         _synced[done.key] = done.milliseconds;
-        world_time_submission_finished.emit(done.board,
-                                            engine::Json{{"ok", true}, {"milliseconds", done.milliseconds}});
+        world_time_submission_finished.emit(
+            done.board, engine::Json{{"ok", true}, {"milliseconds", done.milliseconds}});
     } else {
         _retry_gates[done.key] = _now_msec() + RETRY_GATE_MSEC;
     }

@@ -15,7 +15,9 @@ namespace {
 
 // Input-layer key codes: printable keys are their character, the others their position code
 // with bit 30 set.
-constexpr std::int32_t positional(std::int32_t scancode) { return scancode | 0x40000000; }
+constexpr std::int32_t positional(std::int32_t scancode) {
+    return scancode | 0x40000000;
+}
 
 const std::map<std::int32_t, std::int32_t> &key_table() {
     static const std::map<std::int32_t, std::int32_t> table = [] {
@@ -24,28 +26,68 @@ const std::map<std::int32_t, std::int32_t> &key_table() {
         for (int i = 0; i < 10; ++i) t['0' + i] = 7 + i;
         for (int i = 0; i < 12; ++i) t[positional(58 + i)] = 131 + i;  // F1..F12
         for (int i = 0; i < 9; ++i) t[positional(89 + i)] = 145 + i;   // keypad 1..9
-        t[positional(98)] = 144;                                        // keypad 0
+        t[positional(98)] = 144;                                       // keypad 0
         const std::pair<std::int32_t, std::int32_t> others[] = {
-            {27, 111},              {'\t', 61},             {'\b', 67},
-            {13, 66},               {positional(88), 160},  {positional(73), 124},
-            {127, 112},             {positional(72), 121},  {positional(70), 120},
-            {positional(74), 122},  {positional(77), 123},  {positional(80), 21},
-            {positional(82), 19},   {positional(79), 22},   {positional(81), 20},
-            {positional(75), 92},   {positional(78), 93},   {positional(225), 59},
-            {positional(229), 59},  {positional(224), 113}, {positional(228), 113},
-            {positional(227), 117}, {positional(231), 117}, {positional(226), 57},
-            {positional(230), 57},  {positional(57), 115},  {positional(83), 143},
-            {positional(71), 116},  {positional(85), 155},  {positional(84), 154},
-            {positional(86), 156},  {positional(99), 158},  {positional(87), 157},
-            {positional(118), 82},  {positional(101), 82},  {positional(117), 259},
-            {positional(270), 4},   {positional(271), 125}, {positional(129), 25},
-            {positional(128), 24},  {positional(127), 164}, {positional(261), 85},
-            {positional(260), 86},  {positional(259), 88},  {positional(258), 87},
-            {' ', 62},              {'\'', 75},             {',', 55},
-            {'-', 69},              {'.', 56},              {'/', 76},
-            {';', 74},              {'=', 70},              {'[', 71},
-            {'\\', 73},             {']', 72},              {'`', 68},
-            {'+', 81},              {'@', 77},              {'#', 18},
+            {27, 111},
+            {'\t', 61},
+            {'\b', 67},
+            {13, 66},
+            {positional(88), 160},
+            {positional(73), 124},
+            {127, 112},
+            {positional(72), 121},
+            {positional(70), 120},
+            {positional(74), 122},
+            {positional(77), 123},
+            {positional(80), 21},
+            {positional(82), 19},
+            {positional(79), 22},
+            {positional(81), 20},
+            {positional(75), 92},
+            {positional(78), 93},
+            {positional(225), 59},
+            {positional(229), 59},
+            {positional(224), 113},
+            {positional(228), 113},
+            {positional(227), 117},
+            {positional(231), 117},
+            {positional(226), 57},
+            {positional(230), 57},
+            {positional(57), 115},
+            {positional(83), 143},
+            {positional(71), 116},
+            {positional(85), 155},
+            {positional(84), 154},
+            {positional(86), 156},
+            {positional(99), 158},
+            {positional(87), 157},
+            {positional(118), 82},
+            {positional(101), 82},
+            {positional(117), 259},
+            {positional(270), 4},
+            {positional(271), 125},
+            {positional(129), 25},
+            {positional(128), 24},
+            {positional(127), 164},
+            {positional(261), 85},
+            {positional(260), 86},
+            {positional(259), 88},
+            {positional(258), 87},
+            {' ', 62},
+            {'\'', 75},
+            {',', 55},
+            {'-', 69},
+            {'.', 56},
+            {'/', 76},
+            {';', 74},
+            {'=', 70},
+            {'[', 71},
+            {'\\', 73},
+            {']', 72},
+            {'`', 68},
+            {'+', 81},
+            {'@', 77},
+            {'#', 18},
             {'*', 17},
         };
         for (const auto &[key, code] : others) t[key] = code;
@@ -59,8 +101,8 @@ std::int32_t key_of_position(std::int32_t scancode) {
     if (scancode >= 4 && scancode <= 29) return 'a' + (scancode - 4);
     if (scancode >= 30 && scancode <= 38) return '1' + (scancode - 30);
     static const std::map<std::int32_t, std::int32_t> plain = {
-        {39, '0'}, {40, 13},  {41, 27},   {42, '\b'}, {43, '\t'}, {44, ' '},
-        {45, '-'}, {46, '='}, {47, '['},  {48, ']'},  {49, '\\'}, {51, ';'},
+        {39, '0'},  {40, 13},  {41, 27},  {42, '\b'}, {43, '\t'}, {44, ' '},
+        {45, '-'},  {46, '='}, {47, '['}, {48, ']'},  {49, '\\'}, {51, ';'},
         {52, '\''}, {53, '`'}, {54, ','}, {55, '.'},  {56, '/'},  {76, 127},
     };
     auto it = plain.find(scancode);
@@ -116,9 +158,9 @@ engine::Json build(const GameSettings &settings) {
         if (code == 0) continue;
         gameplay.push_back(action(101 + int(i), engine::tr(label), {code}));
     }
-    gameplay.push_back(action(
-        120, engine::tr("CAMERA") + (inverted ? dot + engine::tr("REVERSED") : ""), {},
-        {"right_drag"}));
+    gameplay.push_back(action(120,
+                              engine::tr("CAMERA") + (inverted ? dot + engine::tr("REVERSED") : ""),
+                              {}, {"right_drag"}));
 
     struct MenuAction {
         const char *name;

@@ -71,12 +71,17 @@ engine::Task<RewardResult> RewardedAdService::request_reward() {
         if (auto r = weak.lock()) r->failed("The rewarded ad did not finish. Please try again.");
     });
     Show show = provider().show;
-    show([weak] { if (auto r = weak.lock()) r->reward_earned(); },
-         [weak] { if (auto r = weak.lock()) r->closed(); },
-         [weak](const std::string &message) {
-             if (auto r = weak.lock())
-                 r->failed(message.empty() ? "The rewarded ad could not be shown." : message);
-         });
+    show(
+        [weak] {
+            if (auto r = weak.lock()) r->reward_earned();
+        },
+        [weak] {
+            if (auto r = weak.lock()) r->closed();
+        },
+        [weak](const std::string &message) {
+            if (auto r = weak.lock())
+                r->failed(message.empty() ? "The rewarded ad could not be shown." : message);
+        });
     if (!request->finished) co_await request->completed.next();
     timeout.disconnect();
     if (_active() == request) _active().reset();

@@ -612,10 +612,16 @@ TEST(TopTimesValidation, Table) {
         R"([{"player_name":")" + long_name +
             R"(","milliseconds":5},)"
             R"({"rank":2.5,"player_name":"Two\nLines\r","milliseconds":6},)"
-            R"({"rank":1e300,"milliseconds":7},{"rank":4,"player_name":17,"milliseconds":8}])",
+            R"({"rank":1e300,"milliseconds":7},{"rank":4,"player_name":17,"milliseconds":8},)"
+            R"({"rank":0,"milliseconds":9},{"rank":-3,"milliseconds":10},)"
+            R"({"rank":"5","milliseconds":11}])",
         "");
     ASSERT_TRUE(rows.ok);
-    ASSERT_EQ(rows.rows.size(), 4u);
+    ASSERT_EQ(rows.rows.size(), 7u);
+    // Whole ranks stay as they came, 0 and negative ones too; a text is no rank.
+    EXPECT_EQ(rows.rows[4].rank, 0);
+    EXPECT_EQ(rows.rows[5].rank, -3);
+    EXPECT_EQ(rows.rows[6].rank, -1);
     EXPECT_EQ(rows.rows[0].player_name, std::string(200, 'n'));
     EXPECT_EQ(rows.rows[0].rank, -1);
     EXPECT_EQ(rows.rows[1].player_name, "Two Lines ");

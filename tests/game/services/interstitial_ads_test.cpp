@@ -27,12 +27,13 @@ TEST(CadenceRules, LevelAdverts) {
          [](Cadence &c) { c.active_play_seconds = 300, c.completions_since_automatic = 3; }, true},
         {"300 s of play, two completions",
          [](Cadence &c) { c.active_play_seconds = 300, c.completions_since_automatic = 2; }, false},
-        {"four restarts", [](Cadence &c) { c.active_play_seconds = 300, c.restarts_since_automatic = 4; },
-         true},
-        {"three restarts", [](Cadence &c) { c.active_play_seconds = 300, c.restarts_since_automatic = 3; },
-         false},
+        {"four restarts",
+         [](Cadence &c) { c.active_play_seconds = 300, c.restarts_since_automatic = 4; }, true},
+        {"three restarts",
+         [](Cadence &c) { c.active_play_seconds = 300, c.restarts_since_automatic = 3; }, false},
         {"three course changes",
-         [](Cadence &c) { c.active_play_seconds = 300, c.level_changes_since_automatic = 3; }, true},
+         [](Cadence &c) { c.active_play_seconds = 300, c.level_changes_since_automatic = 3; },
+         true},
         {"after a level advert play time no longer counts, 240 s gap",
          [&](Cadence &c) {
              c.has_shown_automatic = c.has_shown_level_ad = true;
@@ -60,7 +61,8 @@ TEST(CadenceRules, LevelAdverts) {
              c.has_shown_automatic = c.has_shown_level_ad = true;
              c.last_automatic_time = now - 300;
              c.completions_since_automatic = 3;
-             c.impressions = {now - 3599, now - 3000, now - 2000, now - 1500, now - 1000, now - 300};
+             c.impressions = {now - 3599, now - 3000, now - 2000,
+                              now - 1500, now - 1000, now - 300};
          },
          false},
         {"the oldest of six is an hour old",
@@ -68,7 +70,8 @@ TEST(CadenceRules, LevelAdverts) {
              c.has_shown_automatic = c.has_shown_level_ad = true;
              c.last_automatic_time = now - 300;
              c.completions_since_automatic = 3;
-             c.impressions = {now - 3600, now - 3000, now - 2000, now - 1500, now - 1000, now - 300};
+             c.impressions = {now - 3600, now - 3000, now - 2000,
+                              now - 1500, now - 1000, now - 300};
          },
          true},
     };

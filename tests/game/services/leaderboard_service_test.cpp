@@ -59,7 +59,8 @@ protected:
     void answer_last(bool ok) {
         const auto calls = submissions();
         ASSERT_FALSE(calls.empty());
-        plugin->emit("leaderboard_score_result", {calls.back().args.at(2), ok, ok ? "" : "refused"});
+        plugin->emit("leaderboard_score_result",
+                     {calls.back().args.at(2), ok, ok ? "" : "refused"});
         step(), step();
     }
 
@@ -85,8 +86,10 @@ TEST_F(LeaderboardTest, WithoutThePluginNothingIsAvailableAndNothingIsWritten) {
     std::vector<std::string> notices;
     service->notice.connect([&](std::string n) { notices.push_back(n); });
     service->show_world_rankings(3);
-    EXPECT_EQ(notices, (std::vector<std::string>{
-                           "World rankings are not available yet. Your best times are saved on this device."}));
+    EXPECT_EQ(
+        notices,
+        (std::vector<std::string>{
+            "World rankings are not available yet. Your best times are saved on this device."}));
 }
 
 TEST_F(LeaderboardTest, TheBoardTableTrimsAndTheJsonReplacesIt) {
@@ -173,11 +176,10 @@ TEST_F(LeaderboardTest, ASignedInImprovementIsStoredPerPlayerAndSubmitted) {
     levels->solo_run_completed.emit(5, 20.0, "p1");
     EXPECT_EQ(submissions().size(), 1u);
     std::vector<int> finished;
-    service->world_time_submission_finished.connect(
-        [&](int board, engine::Json result) {
-            finished.push_back(board);
-            EXPECT_EQ(result, (engine::Json{{"ok", true}, {"milliseconds", 40001}}));
-        });
+    service->world_time_submission_finished.connect([&](int board, engine::Json result) {
+        finished.push_back(board);
+        EXPECT_EQ(result, (engine::Json{{"ok", true}, {"milliseconds", 40001}}));
+    });
     answer_last(true);
     EXPECT_EQ(finished, (std::vector<int>{3}));
     ASSERT_EQ(submissions().size(), 2u);
@@ -288,7 +290,8 @@ TEST_F(LeaderboardTest, StatusTextPrecedence) {
     EXPECT_EQ(service->status_text(),
               "Connect Google Play Games to compare your times with players worldwide.");
     privacy->set_online_enabled(false);
-    EXPECT_EQ(service->status_text(), "Solo, level creation and your personal best times work offline.");
+    EXPECT_EQ(service->status_text(),
+              "Solo, level creation and your personal best times work offline.");
     privacy->set_online_enabled(true);
     plugin->set_answer("is_sign_in_in_progress", true);
     EXPECT_EQ(service->status_text(),

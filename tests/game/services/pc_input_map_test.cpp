@@ -13,37 +13,36 @@ namespace {
 
 // The description as the default "arrows" profile gives it with the standard menu keys.
 const std::string GOLDEN =
-        R"({"groups":[{"actions":[{"id":101,"keys":[21],"label":"MOVE LEFT","mouse":[]},{"id":102,"ke)"
-        R"(ys":[22],"label":"MOVE RIGHT","mouse":[]},{"id":103,"keys":[19],"label":"MOVE FORWARD","mo)"
-        R"(use":[]},{"id":104,"keys":[20],"label":"MOVE BACK","mouse":[]},{"id":105,"keys":[45],"labe)"
-        R"(l":"CAMERA LEFT","mouse":[]},{"id":106,"keys":[32],"label":"CAMERA RIGHT","mouse":[]},{"id)"
-        R"(":107,"keys":[111],"label":"PAUSE / MENU","mouse":[]},{"id":120,"keys":[],"label":"CAMERA")"
-        R"(,"mouse":["right_drag"]}],"id":100,"label":"GAMEPLAY"},{"actions":[{"id":1001,"keys":[19],)"
-        R"("label":"UP","mouse":[]},{"id":1101,"keys":[20],"label":"DOWN","mouse":[]},{"id":1201,"key)"
-        R"(s":[21],"label":"LEFT","mouse":[]},{"id":1301,"keys":[22],"label":"RIGHT","mouse":[]},{"id)"
-        R"(":1401,"keys":[66],"label":"DONE","mouse":[]},{"id":1402,"keys":[160],"label":"DONE","mous)"
-        R"(e":[]},{"id":1403,"keys":[62],"label":"DONE","mouse":[]},{"id":1501,"keys":[111],"label":")"
-        R"(CANCEL","mouse":[]},{"id":1601,"keys":[61],"label":"MENU →","mouse":[]},{"id":1701,"keys":)"
-        R"([59,61],"label":"MENU ←","mouse":[]},{"id":1901,"keys":[],"label":"DONE","mouse":["left_cl)"
-        R"(ick"]},{"id":1902,"keys":[],"label":"UP","mouse":["scroll_up"]},{"id":1903,"keys":[],"labe)"
-        R"(l":"DOWN","mouse":["scroll_down"]}],"id":200,"label":"MENU"},{"actions":[{"id":2001,"keys")"
-        R"(:[113,47],"label":"SAVE LOCAL","mouse":[]},{"id":2002,"keys":[113,54],"label":"UNDO","mous)"
-        R"(e":[]},{"id":2003,"keys":[113,53],"label":"REDO","mouse":[]},{"id":2004,"keys":[113,32],"l)"
-        R"(abel":"DUPLICATE SELECTED OBJECT","mouse":[]},{"id":2005,"keys":[112],"label":"DELETE SELE)"
-        R"(CTED OBJECT","mouse":[]},{"id":2006,"keys":[34],"label":"FRAME SELECTED OBJECT","mouse":[])"
-        R"(},{"id":2007,"keys":[35],"label":"MOVE OBJECT","mouse":[]},{"id":2008,"keys":[46],"label":)"
-        R"("ROTATE OBJECT","mouse":[]},{"id":2009,"keys":[47],"label":"RESIZE OBJECT","mouse":[]},{"i)"
-        R"(d":2010,"keys":[111],"label":"CANCEL","mouse":[]},{"id":2020,"keys":[],"label":"Select in )"
-        R"(3D","mouse":["left_click"]},{"id":2021,"keys":[],"label":"SELECTED OBJECT","mouse":["left_)"
-        R"(drag"]},{"id":2022,"keys":[],"label":"CAMERA","mouse":["right_drag"]},{"id":2023,"keys":[])"
-        R"(,"label":"MOVE VIEW","mouse":["middle_click","movement"]},{"id":2024,"keys":[],"label":"CA)"
-        R"(MERA +","mouse":["scroll_up"]},{"id":2025,"keys":[],"label":"CAMERA −","mouse":["scroll_do)"
-        R"(wn"]}],"id":300,"label":"EDITOR"},{"actions":[{"id":3001,"keys":[29],"label":"MOVE LEFT",")"
-        R"(mouse":[]},{"id":3002,"keys":[32],"label":"MOVE RIGHT","mouse":[]},{"id":3003,"keys":[51],)"
-        R"("label":"MOVE FORWARD","mouse":[]},{"id":3004,"keys":[47],"label":"MOVE BACK","mouse":[]},)"
-        R"({"id":3005,"keys":[33],"label":"UP","mouse":[]},{"id":3006,"keys":[45],"label":"DOWN","mou)"
-        R"(se":[]}],"id":400,"label":"EDITOR · EXPLORE"}]})"
-    ;
+    R"({"groups":[{"actions":[{"id":101,"keys":[21],"label":"MOVE LEFT","mouse":[]},{"id":102,"ke)"
+    R"(ys":[22],"label":"MOVE RIGHT","mouse":[]},{"id":103,"keys":[19],"label":"MOVE FORWARD","mo)"
+    R"(use":[]},{"id":104,"keys":[20],"label":"MOVE BACK","mouse":[]},{"id":105,"keys":[45],"labe)"
+    R"(l":"CAMERA LEFT","mouse":[]},{"id":106,"keys":[32],"label":"CAMERA RIGHT","mouse":[]},{"id)"
+    R"(":107,"keys":[111],"label":"PAUSE / MENU","mouse":[]},{"id":120,"keys":[],"label":"CAMERA")"
+    R"(,"mouse":["right_drag"]}],"id":100,"label":"GAMEPLAY"},{"actions":[{"id":1001,"keys":[19],)"
+    R"("label":"UP","mouse":[]},{"id":1101,"keys":[20],"label":"DOWN","mouse":[]},{"id":1201,"key)"
+    R"(s":[21],"label":"LEFT","mouse":[]},{"id":1301,"keys":[22],"label":"RIGHT","mouse":[]},{"id)"
+    R"(":1401,"keys":[66],"label":"DONE","mouse":[]},{"id":1402,"keys":[160],"label":"DONE","mous)"
+    R"(e":[]},{"id":1403,"keys":[62],"label":"DONE","mouse":[]},{"id":1501,"keys":[111],"label":")"
+    R"(CANCEL","mouse":[]},{"id":1601,"keys":[61],"label":"MENU →","mouse":[]},{"id":1701,"keys":)"
+    R"([59,61],"label":"MENU ←","mouse":[]},{"id":1901,"keys":[],"label":"DONE","mouse":["left_cl)"
+    R"(ick"]},{"id":1902,"keys":[],"label":"UP","mouse":["scroll_up"]},{"id":1903,"keys":[],"labe)"
+    R"(l":"DOWN","mouse":["scroll_down"]}],"id":200,"label":"MENU"},{"actions":[{"id":2001,"keys")"
+    R"(:[113,47],"label":"SAVE LOCAL","mouse":[]},{"id":2002,"keys":[113,54],"label":"UNDO","mous)"
+    R"(e":[]},{"id":2003,"keys":[113,53],"label":"REDO","mouse":[]},{"id":2004,"keys":[113,32],"l)"
+    R"(abel":"DUPLICATE SELECTED OBJECT","mouse":[]},{"id":2005,"keys":[112],"label":"DELETE SELE)"
+    R"(CTED OBJECT","mouse":[]},{"id":2006,"keys":[34],"label":"FRAME SELECTED OBJECT","mouse":[])"
+    R"(},{"id":2007,"keys":[35],"label":"MOVE OBJECT","mouse":[]},{"id":2008,"keys":[46],"label":)"
+    R"("ROTATE OBJECT","mouse":[]},{"id":2009,"keys":[47],"label":"RESIZE OBJECT","mouse":[]},{"i)"
+    R"(d":2010,"keys":[111],"label":"CANCEL","mouse":[]},{"id":2020,"keys":[],"label":"Select in )"
+    R"(3D","mouse":["left_click"]},{"id":2021,"keys":[],"label":"SELECTED OBJECT","mouse":["left_)"
+    R"(drag"]},{"id":2022,"keys":[],"label":"CAMERA","mouse":["right_drag"]},{"id":2023,"keys":[])"
+    R"(,"label":"MOVE VIEW","mouse":["middle_click","movement"]},{"id":2024,"keys":[],"label":"CA)"
+    R"(MERA +","mouse":["scroll_up"]},{"id":2025,"keys":[],"label":"CAMERA −","mouse":["scroll_do)"
+    R"(wn"]}],"id":300,"label":"EDITOR"},{"actions":[{"id":3001,"keys":[29],"label":"MOVE LEFT",")"
+    R"(mouse":[]},{"id":3002,"keys":[32],"label":"MOVE RIGHT","mouse":[]},{"id":3003,"keys":[51],)"
+    R"("label":"MOVE FORWARD","mouse":[]},{"id":3004,"keys":[47],"label":"MOVE BACK","mouse":[]},)"
+    R"({"id":3005,"keys":[33],"label":"UP","mouse":[]},{"id":3006,"keys":[45],"label":"DOWN","mou)"
+    R"(se":[]}],"id":400,"label":"EDITOR · EXPLORE"}]})";
 
 class PcInputMapTest : public TreeTest {
 protected:
@@ -156,10 +155,22 @@ TEST(PcInputMapKeys, Translation) {
         std::int32_t code;
     };
     const std::vector<Row> rows = {
-        {'a', 29},         {'z', 54},         {'0', 7},          {'9', 16},
-        {0x4000003A, 131}, {0x40000045, 142}, {0x40000062, 144}, {0x40000061, 153},
-        {27, 111},         {13, 66},          {0x40000058, 160}, {127, 112},
-        {' ', 62},         {'`', 68},         {0x400000E1, 59},  {0x40000101, 0},
+        {'a', 29},
+        {'z', 54},
+        {'0', 7},
+        {'9', 16},
+        {0x4000003A, 131},
+        {0x40000045, 142},
+        {0x40000062, 144},
+        {0x40000061, 153},
+        {27, 111},
+        {13, 66},
+        {0x40000058, 160},
+        {127, 112},
+        {' ', 62},
+        {'`', 68},
+        {0x400000E1, 59},
+        {0x40000101, 0},
         {0, 0},
     };
     for (const Row &row : rows) {
@@ -170,7 +181,8 @@ TEST(PcInputMapKeys, Translation) {
     event.pressed = true;
     event.physical_keycode = 4;  // the A position, no logical key
     event.ctrl_pressed = event.alt_pressed = event.shift_pressed = event.meta_pressed = true;
-    EXPECT_EQ(pc_input_map::android_keys_for_event(event), (std::vector<std::int32_t>{113, 57, 59, 117, 29}));
+    EXPECT_EQ(pc_input_map::android_keys_for_event(event),
+              (std::vector<std::int32_t>{113, 57, 59, 117, 29}));
     engine::InputEventKey shift;
     shift.keycode = 0x400000E1;
     shift.shift_pressed = true;

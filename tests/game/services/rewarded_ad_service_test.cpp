@@ -64,8 +64,8 @@ TEST_F(RewardedAdServiceTest, FailuresAndRefusals) {
     EXPECT_EQ(at_once.result().error, "The rewarded ad could not be shown.");
     fail_at_once = false;
 
-    for (const engine::Variant &answer : {engine::Variant(false), engine::Variant(1),
-                                          engine::Variant("true"), engine::Variant()}) {
+    for (const engine::Variant &answer :
+         {engine::Variant(false), engine::Variant(1), engine::Variant("true"), engine::Variant()}) {
         SCOPED_TRACE(answer.to_string());
         install(answer);
         EXPECT_FALSE(RewardedAdService::is_available());

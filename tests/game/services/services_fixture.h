@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "engine/io/json.h"
-#include "support/fake_native_services.h"
-#include "support/fake_platform.h"
 #include "game/community/creator_identity.h"
 #include "game/core/privacy_settings.h"
 #include "game/services/android_services.h"
 #include "game/services/rewarded_ad_service.h"
+#include "support/fake_native_services.h"
+#include "support/fake_platform.h"
 #include "support/test_tree.h"
 
 namespace velmora::test {
