@@ -140,7 +140,7 @@ public:
     engine::Json editor_restore_level();
 
     bool has_active_level() const override { return !_active_level.empty(); }
-    engine::Json active_level() const { return _active_level; }
+    engine::Json active_level() const override { return _active_level; }
     std::string active_level_id() const;
     engine::Json active_entry() const { return _active_entry; }
     std::string active_source() const { return _active_source; }

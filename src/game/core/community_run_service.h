@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/error.h"
+#include "engine/io/json.h"
 #include "game/core/run_result.h"
 
 namespace velmora {
@@ -14,6 +15,8 @@ public:
     virtual ~CommunityRunService() = default;
 
     virtual bool has_active_level() const = 0;
+    // The active level's record (its "music" names the course's track); null when none.
+    virtual engine::Json active_level() const = 0;
     virtual void begin_active_run(bool force_restart) = 0;
     virtual void pause_active_run() = 0;
     virtual void resume_active_run() = 0;

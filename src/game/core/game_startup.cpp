@@ -5,6 +5,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/variant.h"
 #include "game/community/community_level_service.h"
+#include "game/core/audio_manager.h"
 #include "game/core/game_registration.h"
 #include "game/core/game_settings.h"
 #include "game/core/input_manager.h"
@@ -26,6 +27,7 @@ engine::Node *make_service(const std::string &name, const GameStartupOptions &op
     if (name == "GameSettings") return new GameSettings(options.input_map);
     if (name == "PrivacySettings") return new PrivacySettings();
     if (name == "LevelManager") return new LevelManager();
+    if (name == AudioManager::SERVICE_NAME) return new AudioManager();
     if (name == InputManager::SERVICE_NAME) return new InputManager();
     if (name == DeviceSetup::SERVICE_NAME) return new DeviceSetup();
     if (name == InterstitialAds::SERVICE_NAME) return new InterstitialAds();

@@ -11,6 +11,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/input/input_map.h"
 #include "game/community/community_level_service.h"
+#include "game/core/audio_manager.h"
 #include "game/core/game_settings.h"
 #include "game/core/input_manager.h"
 #include "game/core/level_manager.h"
@@ -68,9 +69,9 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
 
     const std::vector<std::string> started = GameStartup::start(tree());
     const std::vector<std::string> expected = {
-        "GameSettings",    "PrivacySettings", "LevelManager",       "InputManager",
-        "DeviceSetup",     "InterstitialAds", "AndroidServices",    "LeaderboardService",
-        "CommunityLevelService"};
+        "GameSettings",    "PrivacySettings", "LevelManager",    "AudioManager",
+        "InputManager",    "DeviceSetup",     "InterstitialAds", "AndroidServices",
+        "LeaderboardService", "CommunityLevelService"};
     EXPECT_EQ(started, expected);
     EXPECT_EQ(tree().services().names(), expected);
     EXPECT_EQ(entered, expected);
@@ -81,6 +82,7 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
     EXPECT_NE(services.find<GameSettings>("GameSettings"), nullptr);
     EXPECT_NE(services.find<PrivacySettings>("PrivacySettings"), nullptr);
     EXPECT_NE(services.find<LevelManager>("LevelManager"), nullptr);
+    EXPECT_NE(services.find<AudioManager>(AudioManager::SERVICE_NAME), nullptr);
     EXPECT_NE(services.find<InputManager>(InputManager::SERVICE_NAME), nullptr);
     EXPECT_NE(services.find<DeviceSetup>(DeviceSetup::SERVICE_NAME), nullptr);
     EXPECT_NE(services.find<InterstitialAds>(InterstitialAds::SERVICE_NAME), nullptr);
@@ -90,7 +92,7 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
     for (const std::string &name : expected)
         EXPECT_EQ(root()->get_node(name), services.find(name)) << name;
     // Services this build does not have stay absent, for screens to probe.
-    for (const char *absent : {"SceneTransition", "AudioManager"})
+    for (const char *absent : {"SceneTransition"})
         EXPECT_FALSE(services.has(absent)) << absent;
 
     // The connections the services make at the end of the start-up frame find their peers.

@@ -442,6 +442,7 @@ TEST_F(LevelManagerTest, PlayerIsRecordedOnlyWhenTheSameOneStartsAndFinishes) {
 class FakeCommunity final : public engine::Node, public CommunityRunService {
 public:
     bool has_active_level() const override { return active; }
+    engine::Json active_level() const override { return engine::Json::object(); }
     void begin_active_run(bool force_restart) override {
         calls.push_back(force_restart ? "begin forced" : "begin");
     }
