@@ -57,7 +57,7 @@ InputManager::~InputManager() = default;
 
 void InputManager::register_classes(engine::ClassDB &db) {
     if (!db.class_exists(ControllerTextEntry::CLASS_NAME))
-        db.register_class<ControllerTextEntry, engine::CanvasLayer>(
+        db.register_class<ControllerTextEntry, engine::Node>(
             ControllerTextEntry::CLASS_NAME);
 }
 
