@@ -8,6 +8,8 @@
 #include "engine/input/input_event.h"
 #include "engine/input/key_names.h"
 #include "engine/io/unicode.h"
+#include "engine/text/font.h"
+#include "engine/text/system_fonts.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/button.h"
 #include "engine/ui/center_container.h"
@@ -16,6 +18,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/panel_container.h"
+#include "engine/ui/scroll_container.h"
 #include "engine/ui/text_edit.h"
 #include "game/setup/device_setup.h"
 #include "game/setup/setup_style.h"
@@ -127,10 +130,19 @@ void ControllerTextEntryOverlay::_build_sheet() {
     sheet->set_anchors_and_offsets_preset(engine::Control::PRESET_FULL_RECT);
     sheet->add_theme_stylebox_override("panel", style::box(style::PAGE, style::PAGE, 0, 0, 0, 0));
     sheet->set_process_mode(ProcessMode::ALWAYS);
+    // A Latin key grid reads left to right in every interface language.
+    sheet->set_layout_direction(engine::Control::LayoutDirection::LeftToRight);
     add_child(sheet);
     _sheet = sheet;
+    // Scrolls on screens too short for the keys, keeping the focused key in view.
+    auto *scroll = new engine::ScrollContainer();
+    scroll->set_horizontal_scroll_mode(engine::ScrollContainer::ScrollMode::Disabled);
+    scroll->set_follow_focus(true);
+    sheet->add_child(scroll);
     auto *centre = new engine::CenterContainer();
-    sheet->add_child(centre);
+    centre->set_h_size_flags(engine::Control::SIZE_EXPAND_FILL);
+    centre->set_v_size_flags(engine::Control::SIZE_EXPAND_FILL);
+    scroll->add_child(centre);
     engine::GuiViewport *viewport = interface_of(*this);
     const float visible = viewport ? viewport->size().x : 1280.0f;
     auto *column = new engine::VBoxContainer();
@@ -190,6 +202,11 @@ void ControllerTextEntryOverlay::_build_sheet() {
     _footer[CANCEL]->pressed.connect(this, [this] { finish(false); });
     _footer[DONE]->pressed.connect(this, [this] { finish(true); });
     style::style_primary_button(*_footer[DONE], 22, 8);
+    // The erase sign lives in the symbols face only; the interface face would show a box.
+    if (auto symbols = engine::SystemFonts::family_font("Noto Sans Symbols2")) {
+        symbols->set_fallbacks({engine::SystemFonts::default_font()});
+        _footer[ERASE]->add_theme_font_override("font", symbols);
+    }
     _update_preview();
 }
 

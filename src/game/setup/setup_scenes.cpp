@@ -4,6 +4,9 @@
 #include "engine/resource/class_db.h"
 #include "engine/resource/resource_loader.h"
 #include "game/setup/control_settings_overlay.h"
+#include "game/setup/control_setup_art.h"
+#include "game/setup/control_setup_overlay.h"
+#include "game/setup/control_setup_preview.h"
 #include "game/setup/controller_text_entry_overlay.h"
 #include "game/setup/device_setup_art.h"
 #include "game/setup/device_setup_overlay.h"
@@ -43,6 +46,15 @@ void register_setup_scenes() {
                 })
         .signal("finished");
     classes.register_class<DeviceSetupArt, engine::Node>("DeviceSetupArt");
+    classes.register_class<ControlSetupOverlay, engine::Node>("ControlSetupOverlay")
+        .method("open",
+                [](ControlSetupOverlay &wizard, const engine::VariantArray &args) {
+                    wizard.open(!args.empty() && args[0].is_truthy());
+                    return engine::Variant();
+                })
+        .signal("closed");
+    classes.register_class<ControlSetupPreview, engine::Node>("ControlSetupPreview");
+    classes.register_class<ControlSetupArt, engine::Node>("ControlSetupArt");
     // Replaces the input service's stand-in: the entry it makes as its child is this one.
     classes.register_class<ControllerTextEntryOverlay, engine::Node>(
         ControllerTextEntry::CLASS_NAME);
@@ -62,6 +74,13 @@ void register_setup_scenes() {
         auto *entry = new ControllerTextEntryOverlay();
         entry->set_name("ControllerTextEntry");
         return entry;
+    });
+    loader.register_scene("Menu/control_setup_overlay", [] { return new ControlSetupOverlay(); });
+    loader.register_scene("Menu/control_setup_preview", [] { return new ControlSetupPreview(); });
+    loader.register_scene("Menu/control_setup_art", [] {
+        auto *art = new ControlSetupArt();
+        art->set_name("ControlSetupArt");
+        return art;
     });
     loader.register_scene("Menu/device_setup_art", [] {
         auto *art = new DeviceSetupArt();

@@ -12,7 +12,10 @@
 #include "engine/render/render_context.h"
 #include "engine/render/render_target.h"
 #include "engine/ui/button.h"
+#include "engine/ui/line_edit.h"
 #include "game/setup/control_settings_overlay.h"
+#include "game/setup/control_setup_overlay.h"
+#include "game/setup/controller_text_entry_overlay.h"
 #include "game/setup/device_setup_overlay.h"
 #include "gl_test_context.h"
 #include "setup_fixture.h"
@@ -103,6 +106,38 @@ TEST_P(SetupPictureTest, TheSettingsOverlayShowsEachPage) {
     overlay->begin_capture("keyboard", "ball_move_forward");
     advance(0.1);
     picture("settings_capture");
+}
+
+TEST_P(SetupPictureTest, TheTouchWizardShowsEachStep) {
+    prepare();
+    auto *wizard = new ControlSetupOverlay();
+    gui->add_child(wizard);
+    step();
+    wizard->open(false);
+    advance(0.6);
+    for (int index = 0; index < ControlSetupOverlay::STEPS; ++index) {
+        wizard->show_step(index);
+        advance(0.5);
+        const auto share = picture("wizard_" + std::to_string(index + 1));
+        if (!share) GTEST_SKIP() << "no GL context";
+        EXPECT_GT(*share, 0.05) << index;
+    }
+}
+
+TEST_P(SetupPictureTest, TheControllerKeyboardSheetShowsTheKeys) {
+    prepare();
+    auto *field = new engine::LineEdit();
+    field->set_text("Oak Valley");
+    page->add_child(field);
+    auto *entry = new ControllerTextEntryOverlay();
+    gui->add_child(entry);
+    step();
+    entry->open_fallback(field);
+    advance(0.2);
+    const auto share = picture("text_entry");
+    if (!share) GTEST_SKIP() << "no GL context";
+    EXPECT_GT(*share, 0.05);
+    entry->finish(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SetupPictureTest,
