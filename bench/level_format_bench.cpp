@@ -1,6 +1,10 @@
 // Reading, validating and hashing a community level of 10 000 placed objects: what a download
-// worker does with every level it receives, and what the editor does on each save.
+// worker does with every level it receives, and what the editor does on each save. The whole
+// import of a shared file is paired with a plain parse of the same bytes; its steps are measured
+// one by one after it.
 #include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -9,6 +13,7 @@
 #include "game/level/level_asset_catalog.h"
 #include "game/level/velmora_level_definition.h"
 #include "game/level/velmora_level_package.h"
+#include "paired.h"
 
 namespace {
 
@@ -55,6 +60,35 @@ std::string level_text() {
     }
     return VelmoraLevelDefinition::encode(level);
 }
+
+// The share file as the game writes it.
+std::string package_text() {
+    engine::Json level = VelmoraLevelDefinition::decode(level_text());
+    return VelmoraLevelPackage::encode(level).text;
+}
+
+void BM_ImportPackageVsParse(benchmark::State &state) {
+    install_catalog();
+    const std::string text = package_text();
+    if (!VelmoraLevelPackage::decode(text).ok) {
+        state.SkipWithError("the benchmark level must import");
+        return;
+    }
+    velmora_bench::Paired paired;
+    for (auto _ : state) {
+        state.SetIterationTime(paired.project([&] {
+            velmora::LevelPackageResult result = VelmoraLevelPackage::decode(text);
+            benchmark::DoNotOptimize(result);
+        }));
+        paired.baseline([&] {
+            nlohmann::json parsed = nlohmann::json::parse(text);
+            benchmark::DoNotOptimize(parsed);
+        });
+    }
+    paired.report(state, "x_plain_parse", false);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+BENCHMARK(BM_ImportPackageVsParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(3);
 
 void BM_DecodeLevel(benchmark::State &state) {
     install_catalog();

@@ -19,21 +19,17 @@ constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 // refuses a hostile text before any recursive code sees it.
 bool nesting_within(std::string_view text, int max_depth) {
     int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end) {
+        const char c = *p++;
         if (c == '"') {
-            in_string = true;
+            // A string's contents hold no nesting; only its end and escapes need a look.
+            while (p < end) {
+                const char d = *p++;
+                if (d == '"') break;
+                if (d == '\\' && p < end) ++p;
+            }
         } else if (c == '[' || c == '{') {
             if (++depth > max_depth) return false;
         } else if (c == ']' || c == '}') {
@@ -43,9 +39,11 @@ bool nesting_within(std::string_view text, int max_depth) {
     return true;
 }
 
-// Decimal digits (no leading zeros, at least one) and the exponent of the first digit.
+// Decimal digits (no leading zeros, at least one) and the exponent of the first digit. Held
+// in place: a level writes tens of thousands of reals, and each would otherwise allocate.
 struct Decimal {
-    std::string digits;
+    char digits[40];
+    int count = 0;
     int exponent = 0;
 };
 
@@ -54,54 +52,79 @@ Decimal split_scientific(std::string_view text) {
     Decimal out;
     const std::size_t e = text.find('e');
     for (char c : text.substr(0, e))
-        if (c >= '0' && c <= '9') out.digits += c;
+        if (c >= '0' && c <= '9' && out.count < int(sizeof out.digits)) out.digits[out.count++] = c;
     std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
                     out.exponent);
-    while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
+    while (out.count > 1 && out.digits[out.count - 1] == '0') --out.count;
     return out;
 }
 
-std::string layout(const Decimal &d, bool negative) {
-    std::string out = negative ? "-" : "";
-    const int n = int(d.digits.size());
+void layout(std::string &out, const Decimal &d, bool negative) {
+    if (negative) out += '-';
+    const int n = d.count;
     const int point = d.exponent + 1;  // digits before the decimal point
     if (d.exponent >= -4 && d.exponent < 16) {
         if (point <= 0) {
             out += "0.";
             out.append(std::size_t(-point), '0');
-            out += d.digits;
+            out.append(d.digits, std::size_t(n));
         } else if (point >= n) {
-            out += d.digits;
+            out.append(d.digits, std::size_t(n));
             out.append(std::size_t(point - n), '0');
             out += ".0";
         } else {
-            out += d.digits.substr(0, std::size_t(point));
+            out.append(d.digits, std::size_t(point));
             out += '.';
-            out += d.digits.substr(std::size_t(point));
+            out.append(d.digits + point, std::size_t(n - point));
         }
-        return out;
+        return;
     }
     out += d.digits[0];
     if (n > 1) {
         out += '.';
-        out += d.digits.substr(1);
+        out.append(d.digits + 1, std::size_t(n - 1));
     }
     char exponent[16];
     std::snprintf(exponent, sizeof exponent, "e%c%02d", d.exponent < 0 ? '-' : '+',
                   std::abs(d.exponent));
     out += exponent;
-    return out;
+}
+
+void append_real(std::string &out, double value, JsonReals reals) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    const bool negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+    char buffer[64];
+    if (reals == JsonReals::Short) {
+        std::snprintf(buffer, sizeof buffer, "%.13e", magnitude);
+        return layout(out, split_scientific(buffer), negative);
+    }
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific).ptr;
+    layout(out, split_scientific(std::string_view(buffer, std::size_t(end - buffer))), negative);
 }
 
 void write_string(std::string &out, std::string_view raw) {
     std::string repaired;
     std::string_view text = raw;
-    if (!is_valid_utf8(raw)) {
+    // Plain ASCII, most keys and values, needs no UTF-8 check.
+    const bool ascii = std::all_of(raw.begin(), raw.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii && !is_valid_utf8(raw)) {
         repaired = sanitize_utf8(raw);
         text = repaired;
     }
     out += '"';
-    for (char c : text) {
+    // Runs that need no escape go in whole.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -125,15 +148,12 @@ void write_string(std::string &out, std::string_view raw) {
                 out += "\\t";
                 break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
-                    out += escape;
-                } else {
-                    out += c;
-                }
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+                out += escape;
         }
     }
+    out.append(text.data() + run, text.size() - run);
     out += '"';
 }
 
@@ -156,14 +176,11 @@ public:
                 out += value.get<bool>() ? "true" : "false";
                 return;
             case Json::value_t::number_integer:
-                out += std::to_string(value.get<int64_t>());
-                return;
+                return write_integer(value.get<int64_t>());
             case Json::value_t::number_unsigned:
-                out += std::to_string(value.get<uint64_t>());
-                return;
+                return write_integer(value.get<uint64_t>());
             case Json::value_t::number_float:
-                out += canonical_real(value.get<double>(), _reals);
-                return;
+                return append_real(out, value.get<double>(), _reals);
             default:
                 out += "null";
                 return;  // null, discarded, binary
@@ -173,6 +190,13 @@ public:
     std::string out;
 
 private:
+    template <class Integer>
+    void write_integer(Integer value) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        out.append(buffer, std::size_t(end - buffer));
+    }
+
     void newline(int level) {
         if (_form == JsonForm::Compact) return;
         out += '\n';
@@ -265,23 +289,22 @@ JsonParseResult parse_json(std::string_view text, int max_depth) {
 }
 
 std::string canonical_real(double value, JsonReals reals) {
-    if (!std::isfinite(value)) return "null";
-    const bool negative = std::signbit(value);
-    const double magnitude = std::fabs(value);
-    char buffer[64];
-    if (reals == JsonReals::Short) {
-        std::snprintf(buffer, sizeof buffer, "%.13e", magnitude);
-        return layout(split_scientific(buffer), negative);
-    }
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific).ptr;
-    return layout(split_scientific(std::string_view(buffer, std::size_t(end - buffer))), negative);
+    std::string out;
+    append_real(out, value, reals);
+    return out;
 }
 
 std::string canonical_json(const Json &value, JsonForm form, JsonReals reals) {
     Writer writer(form, reals);
     writer.write(value, 0);
     return std::move(writer.out);
+}
+
+void append_canonical_json(std::string &out, const Json &value, JsonForm form, JsonReals reals) {
+    Writer writer(form, reals);
+    writer.out.swap(out);
+    writer.write(value, 0);
+    out.swap(writer.out);
 }
 
 std::string json_text(const Json &object, std::string_view key) {

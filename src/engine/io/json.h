@@ -53,6 +53,9 @@ enum class JsonReals {
 // every form. These bytes must never change: stored hashes are taken over them.
 std::string canonical_json(const Json &value, JsonForm form = JsonForm::Compact,
                            JsonReals reals = JsonReals::RoundTrip);
+// canonical_json() written at the end of `out`, for texts built or hashed piece by piece.
+void append_canonical_json(std::string &out, const Json &value, JsonForm form = JsonForm::Compact,
+                           JsonReals reals = JsonReals::RoundTrip);
 
 // One real as the canonical writer writes it.
 // The text of `object[key]`, or "" when `object` is no object or the member is absent or not a

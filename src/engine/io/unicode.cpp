@@ -4,7 +4,12 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <regex>
+#include <string>
+#include <unordered_map>
 
 namespace engine {
 
@@ -114,6 +119,18 @@ bool is_valid_utf8(std::string_view text) {
     std::size_t pos = 0;
     bool valid = true;
     while (pos < text.size()) {
+        // Runs of ASCII, most of any JSON text, are skipped eight bytes at a time.
+        while (pos + 8 <= text.size()) {
+            std::uint64_t block;
+            std::memcpy(&block, text.data() + pos, sizeof block);
+            if (block & 0x8080808080808080ull) break;
+            pos += 8;
+        }
+        if (pos >= text.size()) break;
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
         decode(text, pos, valid);
         if (!valid) return false;
     }
@@ -240,9 +257,25 @@ int natural_compare_nocase(std::string_view a, std::string_view b) {
 }
 
 bool matches_pattern(std::string_view text, std::string_view pattern) {
+    // Compiling costs far more than matching, and callers check thousands of values against the
+    // same few patterns; each thread keeps its own compiled ones (none when a pattern does not
+    // compile), so no lock is taken.
+    constexpr std::size_t KEPT_PATTERNS = 64;
+    thread_local std::unordered_map<std::string, std::optional<std::regex>> compiled;
+    auto it = compiled.find(std::string(pattern));
+    if (it == compiled.end()) {
+        if (compiled.size() >= KEPT_PATTERNS) compiled.clear();
+        std::optional<std::regex> expression;
+        try {
+            expression.emplace(std::string(pattern), std::regex::ECMAScript);
+        } catch (const std::exception &) {
+            expression.reset();
+        }
+        it = compiled.emplace(std::string(pattern), std::move(expression)).first;
+    }
+    if (!it->second) return false;
     try {
-        const std::regex expression{std::string(pattern), std::regex::ECMAScript};
-        return std::regex_match(text.begin(), text.end(), expression);
+        return std::regex_match(text.begin(), text.end(), *it->second);
     } catch (const std::exception &) {
         return false;
     }

@@ -9,6 +9,7 @@
 #include "engine/io/sha256.h"
 #include "engine/io/unicode.h"
 #include "game/level/level_asset_catalog.h"
+#include "game/level/level_settings_table.h"
 #include "game/level/level_value_reader.h"
 #include "game/level/velmora_level_definition.h"
 
@@ -50,33 +51,50 @@ double cleaned_animation_speed(const engine::Json *value) {
     return std::clamp(*speed, Definition::MIN_ANIMATION_SPEED, Definition::MAX_ANIMATION_SPEED);
 }
 
-bool is_stored_asset(const std::string &asset_id) {
+bool is_stored_asset(std::string_view asset_id) {
     return asset_id != LevelAssetCatalog::PLAYER_ID && LevelAssetCatalog::has_asset(asset_id);
 }
 
-engine::Json cleaned_object(const engine::Json &object, const std::string &asset_id) {
+engine::Json cleaned_object(const engine::Json &object, std::string_view asset_id) {
     static const engine::Json missing;
     auto member = [&](const char *key) -> const engine::Json & {
         const engine::Json *value = Reader::member(object, key);
         return value ? *value : missing;
     };
     engine::Json out = engine::Json::object();
-    out["object_id"] = bounded_text(Reader::member(object, "object_id"), "",
-                                    Definition::MAX_OBJECT_ID_LENGTH, /*trim=*/false);
-    out["asset_id"] = asset_id;
-    out["animation_speed"] = cleaned_animation_speed(Reader::member(object, "animation_speed"));
-    out["position"] =
-        Definition::normalized_vector_list(member("position"), engine::Vector3::zero());
-    out["rotation_degrees"] =
-        Definition::normalized_vector_list(member("rotation_degrees"), engine::Vector3::zero());
-    out["scale"] = Definition::normalized_vector_list(member("scale"), engine::Vector3::one());
-    for (auto &[key, value] : Definition::object_settings(object)) out[key] = std::move(value);
+    // The fixed members go in in key order, each at the end of the map.
+    auto &members = out.get_ref<engine::Json::object_t &>();
+    const auto add = [&](const char *key, engine::Json value) {
+        members.emplace_hint(members.end(), key, std::move(value));
+    };
+    add("animation_speed", cleaned_animation_speed(Reader::member(object, "animation_speed")));
+    add("asset_id", std::string(asset_id));
+    add("object_id", bounded_text(Reader::member(object, "object_id"), "",
+                                  Definition::MAX_OBJECT_ID_LENGTH, /*trim=*/false));
+    add("position",
+        Definition::normalized_vector_list(member("position"), engine::Vector3::zero()));
+    add("rotation_degrees",
+        Definition::normalized_vector_list(member("rotation_degrees"), engine::Vector3::zero()));
+    add("scale", Definition::normalized_vector_list(member("scale"), engine::Vector3::one()));
+    // As object_settings(), with the asset already read.
+    for (const SettingsField &field : LevelSettingsTable::shared_fields(asset_id)) {
+        const engine::Json *value = Reader::member(object, field.key);
+        out[field.key] = Definition::normalize_setting(value ? *value : field.default_value, field);
+    }
     return out;
 }
 
 }  // namespace
 
 engine::Json LevelStorage::sanitize(const engine::Json &level) {
+    engine::Json out = sanitize_head(level);
+    engine::Json &objects = out["objects"];
+    for_each_clean_object(level,
+                          [&](engine::Json &&object) { objects.push_back(std::move(object)); });
+    return out;
+}
+
+engine::Json LevelStorage::sanitize_head(const engine::Json &level) {
     engine::Json out = Definition::create_empty();
     out["level_id"] = bounded_text(Reader::member(level, "level_id"), "",
                                    Definition::MAX_LEVEL_ID_LENGTH, /*trim=*/true);
@@ -94,19 +112,22 @@ engine::Json LevelStorage::sanitize(const engine::Json &level) {
     // Copied whole: the reader's nesting limit already bounds what a stranger's file can hold.
     const engine::Json *rights = Reader::member(level, "rights");
     out["rights"] = rights && rights->is_object() ? *rights : engine::Json::object();
-
-    engine::Json objects = engine::Json::array();
-    const engine::Json *input = Reader::member(level, "objects");
-    if (input && input->is_array()) {
-        for (const engine::Json &object : *input) {
-            if (!object.is_object()) continue;
-            const std::string asset_id = Reader::text_form(Reader::member(object, "asset_id"));
-            if (!is_stored_asset(asset_id)) continue;
-            objects.push_back(cleaned_object(object, asset_id));
-        }
-    }
-    out["objects"] = std::move(objects);
+    out["objects"] = engine::Json::array();
     return out;
+}
+
+void LevelStorage::for_each_clean_object(const engine::Json &level,
+                                         const std::function<void(engine::Json &&)> &take) {
+    const engine::Json *input = Reader::member(level, "objects");
+    if (!input || !input->is_array()) return;
+    std::string asset_text;
+    for (const engine::Json &object : *input) {
+        if (!object.is_object()) continue;
+        const std::string_view asset_id =
+            Reader::text_view(Reader::member(object, "asset_id"), asset_text);
+        if (!is_stored_asset(asset_id)) continue;
+        take(cleaned_object(object, asset_id));
+    }
 }
 
 std::string LevelStorage::encode(const engine::Json &level) {

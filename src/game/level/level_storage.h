@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ public:
     static constexpr std::int64_t MAX_FILE_BYTES = 256LL * 1024 * 1024;
 
     static engine::Json sanitize(const engine::Json &level);
+    // The two halves of sanitize(), for readers that take the cleaned objects one at a time
+    // instead of holding them all: the cleaned record with an empty object list, and each
+    // cleaned object in order.
+    static engine::Json sanitize_head(const engine::Json &level);
+    static void for_each_clean_object(const engine::Json &level,
+                                      const std::function<void(engine::Json &&)> &take);
     static std::string encode(const engine::Json &level);
     static engine::Json decode(std::string_view text);
     static engine::Error save_file(const std::string &path, const engine::Json &level);

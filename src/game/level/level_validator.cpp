@@ -1,6 +1,8 @@
 #include "game/level/level_validator.h"
 
 #include <cmath>
+#include <deque>
+#include <string_view>
 #include <unordered_set>
 
 #include "engine/io/safe_format.h"
@@ -109,7 +111,7 @@ void check_animation_speed(const engine::Json &object, int index, ValidationResu
         result.add(object_message("Object %d has an invalid animation speed (0.1 to 4).", index));
 }
 
-void check_settings(const engine::Json &object, const std::string &asset_id, int index,
+void check_settings(const engine::Json &object, std::string_view asset_id, int index,
                     ValidationResult &result) {
     for (const SettingsField &field : LevelSettingsTable::shared_fields(asset_id)) {
         const engine::Json *value = Reader::member(object, field.key);
@@ -151,7 +153,10 @@ ValidationResult LevelValidator::check(const engine::Json &level, bool complete,
     int starts = 0;
     int finishes = 0;
     if (objects) {
-        std::unordered_set<std::string> seen_ids;
+        // Views into the level; ids that are not texts are kept in `id_texts`.
+        std::unordered_set<std::string_view> seen_ids;
+        std::deque<std::string> id_texts;
+        std::string asset_text;
         int index = 0;
         for (const engine::Json &object : *objects) {
             ++index;
@@ -159,11 +164,19 @@ ValidationResult LevelValidator::check(const engine::Json &level, bool complete,
                 result.add(object_message("Object %d is invalid.", index));
                 continue;
             }
-            const std::string object_id = Reader::text_form(Reader::member(object, "object_id"));
+            const engine::Json *id = Reader::member(object, "object_id");
+            std::string_view object_id;
+            if (id && id->is_string()) {
+                object_id = id->get_ref<const std::string &>();
+            } else {
+                id_texts.push_back(Reader::text_form(id));
+                object_id = id_texts.back();
+            }
             if (object_id.empty() || !seen_ids.insert(object_id).second)
                 result.add(object_message("Object %d has an invalid identifier.", index));
 
-            const std::string asset_id = Reader::text_form(Reader::member(object, "asset_id"));
+            const std::string_view asset_id =
+                Reader::text_view(Reader::member(object, "asset_id"), asset_text);
             if (asset_id == LevelAssetCatalog::PLAYER_ID ||
                 !LevelAssetCatalog::has_asset(asset_id)) {
                 result.add(object_message("Object %d uses an unavailable asset.", index));

@@ -30,6 +30,13 @@ std::string LevelValueReader::text_form(const engine::Json *value, std::string_v
     }
 }
 
+std::string_view LevelValueReader::text_view(const engine::Json *value, std::string &storage,
+                                             std::string_view missing) {
+    if (value && value->is_string()) return value->get_ref<const std::string &>();
+    storage = text_form(value, missing);
+    return storage;
+}
+
 bool LevelValueReader::is_number(const engine::Json *value) {
     return value && value->is_number();
 }

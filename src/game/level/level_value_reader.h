@@ -22,6 +22,10 @@ public:
     // booleans as "true"/"false", lists and objects as compact canonical JSON; `missing` when the
     // value is absent.
     static std::string text_form(const engine::Json *value, std::string_view missing = "");
+    // text_form() without a copy for a string: a view into the value, or into `storage` (which
+    // must outlive the view) for anything else.
+    static std::string_view text_view(const engine::Json *value, std::string &storage,
+                                      std::string_view missing = "");
 
     // Whole numbers and reals; booleans, texts, lists and objects are not numbers.
     static bool is_number(const engine::Json *value);

@@ -212,9 +212,13 @@ double VelmoraLevelDefinition::snap(double value) {
 }
 
 engine::Json VelmoraLevelDefinition::vector_to_list(const engine::Vector3 &vector) {
-    return engine::Json::array({snap(static_cast<double>(vector.x)),
-                                snap(static_cast<double>(vector.y)),
-                                snap(static_cast<double>(vector.z))});
+    // Built in place: every cleaned object holds three of these.
+    engine::Json list = engine::Json::array();
+    auto &items = list.get_ref<engine::Json::array_t &>();
+    items.reserve(3);
+    for (int axis = 0; axis < 3; ++axis)
+        items.emplace_back(snap(static_cast<double>(vector[axis])));
+    return list;
 }
 
 engine::Vector3 VelmoraLevelDefinition::list_to_vector(const engine::Json &value,

@@ -9,6 +9,7 @@
 #include "engine/io/translation_server.h"
 #include "engine/io/unicode.h"
 #include "game/level/jpeg_marker_walker.h"
+#include "game/level/level_storage.h"
 #include "game/level/level_value_reader.h"
 #include "game/level/velmora_level_definition.h"
 
@@ -53,12 +54,47 @@ bool decodes_as_jpeg(std::string_view bytes) {
 }  // namespace
 
 std::string VelmoraLevelPackage::content_id(const engine::Json &level) {
-    engine::Json cleaned = Definition::sanitize_for_storage(level);
+    // The compact canonical text of the cleaned record, hashed as it is written: the objects
+    // are cleaned and written one at a time, so the cleaned list is never held whole.
+    engine::Json head = LevelStorage::sanitize_head(level);
     for (const char *key :
          {"level_id", "created_at", "updated_at", "test_passed", "thumbnail_hash", "rights"})
-        cleaned.erase(key);
-    return "import-" + engine::sha256_hex(engine::canonical_json(cleaned, engine::JsonForm::Compact,
-                                                                 engine::JsonReals::RoundTrip));
+        head.erase(key);
+    engine::Sha256 digest;
+    std::string text;
+    const auto write = [&](const engine::Json &value) {
+        engine::append_canonical_json(text, value, engine::JsonForm::Compact,
+                                      engine::JsonReals::RoundTrip);
+    };
+    // Kept below this, the text is handed to the digest in pieces.
+    constexpr std::size_t PIECE = 64 * 1024;
+    text += '{';
+    bool first = true;
+    for (const auto &[key, value] : head.items()) {
+        if (!first) text += ',';
+        first = false;
+        write(engine::Json(key));
+        text += ':';
+        if (key != "objects") {
+            write(value);
+            continue;
+        }
+        text += '[';
+        bool first_object = true;
+        LevelStorage::for_each_clean_object(level, [&](engine::Json &&object) {
+            if (!first_object) text += ',';
+            first_object = false;
+            write(object);
+            if (text.size() >= PIECE) {
+                digest.update(text);
+                text.clear();
+            }
+        });
+        text += ']';
+    }
+    text += '}';
+    digest.update(text);
+    return "import-" + digest.finish_hex();
 }
 
 LevelPackageResult VelmoraLevelPackage::encode(const engine::Json &level, std::string_view cover) {
