@@ -27,6 +27,9 @@ constexpr const char *COPIED = "Details copied. Paste them into your message.";
 
 AdDiagnosticsPanel::AdDiagnosticsPanel() = default;
 
+const std::string &AdDiagnosticsPanel::summary_text() const {
+    return _summary->text();
+}
 bool AdDiagnosticsPanel::can_copy() const {
     return _copy && !_copy->is_disabled();
 }
@@ -135,7 +138,7 @@ void AdDiagnosticsPanel::_layout() {
     const float height = std::max(160.0f, view.y - 32);
     _panel->set_rect(
         engine::Rect2((view.x - width) * 0.5f, (view.y - height) * 0.5f, width, height));
-    _title->add_theme_font_size_override("font_size", view.y < 420 ? 20 : 24);
+    screen_style::shrink_to_fit(_title, view.y < 420 ? 20 : 24, 12);
     _footer->set_vertical(view.x < 480);
 }
 

@@ -38,6 +38,7 @@ public:
     // Read-only views for tests.
     const engine::Json &snapshot() const { return _snapshot; }
     const ad_diagnostics::Report &report() const { return _report; }
+    const std::string &summary_text() const;
     bool can_copy() const;
     bool is_copy_confirmation_shown() const;
     bool are_buttons_stacked() const;

@@ -164,15 +164,23 @@ void fade_and_scale_in(engine::Control *control, double seconds) {
 
 void shrink_to_fit(engine::Label *label, int largest, int smallest) {
     label->set_clip_text(true);
-    label->add_theme_font_size_override("font_size", largest);
-    auto fit = [label, largest, smallest] {
+    label->set_meta("fit_largest", engine::Variant(largest));
+    label->set_meta("fit_smallest", engine::Variant(smallest));
+    auto fit = [label] {
+        const int from = int(label->get_meta("fit_largest").as_int());
+        const int least = int(label->get_meta("fit_smallest").as_int());
         const engine::Vector2 box = label->size();
-        if (box.x <= 0 || box.y <= 0) return;
-        const int size = label->fit_font_size(engine::Vector2(box.x, 1e6f), largest, smallest);
+        const int size =
+            box.x > 0 ? label->fit_font_size(engine::Vector2(box.x, 1e6f), from, least) : from;
         if (label->get_theme_font_size("font_size") != size)
             label->add_theme_font_size_override("font_size", size);
     };
-    label->resized.connect(label, fit);
+    // Called again on every layout: one connection, the latest sizes.
+    if (!label->has_meta("fit_connected")) {
+        label->set_meta("fit_connected", engine::Variant(true));
+        label->resized.connect(label, fit);
+    }
+    fit();
 }
 
 std::string support_address(const engine::Node &node) {
