@@ -12,6 +12,10 @@
 #include "engine/resource/class_db.h"
 #include "game/level/settings_field.h"
 
+namespace engine {
+class Area3D;
+}
+
 namespace velmora {
 
 class SpecialModule : public engine::Node3D {
@@ -35,6 +39,8 @@ protected:
     void finish_setup();
     // Puts the module in its live or preview state (sensors, physics step, held balls).
     virtual void _apply_mode() = 0;
+    // Switches a sensor at the end of the frame, never inside the physics step that reports it.
+    void _monitor_later(engine::Area3D *sensor, bool monitoring);
 
 private:
     bool _preview = false;

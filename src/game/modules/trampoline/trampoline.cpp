@@ -106,12 +106,7 @@ void Trampoline::_exit_tree() {
 void Trampoline::_apply_mode() {
     _tracked.clear();
     const bool live = !is_preview();
-    if (_candidates) {
-        engine::WeakRef<engine::Area3D> sensor(_candidates);
-        call_deferred([sensor, live] {
-            if (engine::Area3D *area = sensor.get()) area->set_monitoring(live);
-        });
-    }
+    _monitor_later(_candidates, live);
     set_physics_process(live);
     _demo_clock = 0.0;
     _reset_visuals();
