@@ -25,6 +25,10 @@ public:
 
     ProbeBall();
     const char *class_name() const override { return "ProbeBall"; }
+
+protected:
+    // Like the real ball, it runs a physics update of its own that holders switch off.
+    void _ready() override { set_physics_process(true); }
 };
 
 class ModuleWorld {
