@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/resource/class_db.h"
 #include "engine/resource/resource_loader.h"
+#include "game/modules/motion/motion_classes.h"
 
 namespace velmora {
 
@@ -100,6 +101,7 @@ std::vector<const CoursePieceDescription *> ModuleRegistry::pieces() {
 }
 
 void ModuleRegistry::install(engine::ClassDB &classes, engine::ResourceLoader &loader) {
+    register_motion_classes(classes);
     Registry &r = registry();
     std::shared_lock lock(r.mutex);
     for (std::size_t i = 0; i < r.built_in_count; ++i)

@@ -23,7 +23,8 @@ public:
     static const ModuleDescription *find(std::string_view asset_id);
     static std::vector<const CoursePieceDescription *> pieces();
 
-    // Registers the behaviour classes and scenes of every built-in module and piece. Call once
+    // Registers the behaviour classes and scenes of every built-in module and piece, and the
+    // trap motions the animated pieces carry. Call once
     // on the main thread at start-up, before the catalog is first read.
     static void install(engine::ClassDB &classes, engine::ResourceLoader &loader);
 

@@ -81,10 +81,16 @@ void PlayScenes::register_classes(engine::ClassDB &db) {
                     b.respawn_after_reward();
                     return engine::Variant();
                 })
-        .method("protect_touch_momentum", [](Ball &b, const engine::VariantArray &a) {
-            b.protect_touch_momentum(a.empty() ? 0.0 : a[0].as_real());
-            return engine::Variant();
-        });
+        .method("protect_touch_momentum",
+                [](Ball &b, const engine::VariantArray &a) {
+                    b.protect_touch_momentum(a.empty() ? 0.0 : a[0].as_real());
+                    return engine::Variant();
+                })
+        // Read by name by the course modules, which leave a finishing or waiting ball alone.
+        .field("_finishing", &Ball::_finishing, false)
+        .not_stored()
+        .field("_awaiting_retry", &Ball::_awaiting_retry, false)
+        .not_stored();
     db.register_class<BallCamera, engine::Camera3D>("BallCamera");
     db.register_class<GameplayHud, engine::CanvasLayer>("GameplayHud")
         .method("consume_life",

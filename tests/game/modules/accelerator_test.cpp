@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "game/play/ball.h"
 #include "module_world.h"
 
 namespace velmora {
@@ -58,13 +59,13 @@ TEST(Accelerator, ABallRollingBackwardsIsTurnedAroundAndSidewaysSpeedIsKept) {
     s.world.step(3);
     ASSERT_FALSE(s.forward_at_push.empty());
     EXPECT_NEAR(s.forward_at_push.front(), 14.4f, 1e-3);
-    EXPECT_NEAR(s.ball->linear_velocity().x, 3.0f, 1e-3);
+    EXPECT_NEAR(s.ball->linear_velocity().x, 3.0f, 0.02f);  // the ball's own damping only
 }
 
 TEST(Accelerator, ABallFasterThanTheTargetIsOnlyProtected) {
     Strip s;
-    s.drop({0, 0.56f, 2.6f}, {0, 0, -30.0f});
-    auto *probe = dynamic_cast<test::ProbeBall *>(s.ball);
+    test::ProbeBall *probe = s.world.add_probe_ball({0, 0.56f, 2.6f});
+    probe->set_linear_velocity({0, 0, -30.0f});
     s.world.step(4);
     EXPECT_TRUE(s.forward_at_push.empty());
     EXPECT_GT(probe->protections, 0);

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "game/play/ball.h"
 #include "module_world.h"
 
 namespace velmora {
@@ -96,7 +97,7 @@ TEST(BrakeZone, ABallThatAnotherHolderHoldsOrThatIsFinishingIsNotStopped) {
 
     Zone finishing;
     finishing.roll_in({6.0f, 0, 0});
-    dynamic_cast<test::ProbeBall *>(finishing.ball)->_finishing = true;
+    dynamic_cast<Ball *>(finishing.ball)->_finishing = true;
     finishing.world.advance(1.0);
     EXPECT_FALSE(finishing.stopped_at.has_value());
 }

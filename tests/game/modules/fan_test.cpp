@@ -7,6 +7,7 @@
 
 #include "engine/physics/box_shape_3d.h"
 #include "engine/physics/collision_shape_3d.h"
+#include "game/play/ball.h"
 #include "module_world.h"
 
 namespace velmora {
@@ -112,7 +113,7 @@ TEST(Fan, AnOffFanOrAFanInPreviewBlowsNothingAndItsRotorRests) {
 
 TEST(Fan, AFinishingBallIsNotPushedAndReachAndRadiusReshapeTheColumn) {
     Column c;
-    auto *ball = dynamic_cast<test::ProbeBall *>(c.float_ball({0, 2.0f, 0}));
+    auto *ball = dynamic_cast<Ball *>(c.float_ball({0, 2.0f, 0}));
     ball->_finishing = true;
     c.world.step(3);
     EXPECT_TRUE(c.pushes.empty());

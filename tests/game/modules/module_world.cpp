@@ -8,7 +8,8 @@
 #include "engine/resource/class_db.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
-#include "game/modules/module_registry.h"
+#include "game/core/game_registration.h"
+#include "game/play/ball.h"
 
 namespace velmora::test {
 
@@ -19,7 +20,7 @@ void register_once() {
     if (done) return;
     done = true;
     engine::ClassDB &db = engine::ClassDB::instance();
-    ModuleRegistry::install(db, engine::ResourceLoader::instance());
+    register_game_resources();
     db.register_class<ProbeBall, engine::RigidBody3D>("ProbeBall")
         .field("_finishing", &ProbeBall::_finishing, false)
         .field("_awaiting_retry", &ProbeBall::_awaiting_retry, false)
@@ -65,7 +66,16 @@ engine::StaticBody3D *ModuleWorld::add_floor(float top, float half) {
     return floor;
 }
 
-engine::RigidBody3D *ModuleWorld::add_ball(const engine::Vector3 &at, float mass) {
+Ball *ModuleWorld::add_ball(const engine::Vector3 &at, float mass) {
+    auto *ball = new Ball();
+    ball->build_children();
+    ball->set_mass(mass);
+    ball->set_position(at);
+    _course->add_child(ball);
+    return ball;
+}
+
+ProbeBall *ModuleWorld::add_probe_ball(const engine::Vector3 &at, float mass) {
     auto *ball = new ProbeBall();
     ball->set_mass(mass);
     ball->set_position(at);

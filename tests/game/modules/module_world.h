@@ -13,9 +13,14 @@
 #include "engine/physics/static_body_3d.h"
 #include "support/test_tree.h"
 
+namespace velmora {
+class Ball;
+}
+
 namespace velmora::test {
 
-// A stand-in for the player's ball with the members the modules read.
+// A stand-in for the player's ball with the members the modules read, which counts the momentum
+// protection asked of it.
 class ProbeBall final : public engine::RigidBody3D {
 public:
     bool _finishing = false;
@@ -39,7 +44,10 @@ public:
     engine::Node3D *course() const { return _course; }
     // A floor whose top lies at y = `top` (none until asked for).
     engine::StaticBody3D *add_floor(float top = 0.0f, float half = 40.0f);
-    engine::RigidBody3D *add_ball(const engine::Vector3 &at, float mass = 1.0f);
+    // The player's own ball.
+    Ball *add_ball(const engine::Vector3 &at, float mass = 1.0f);
+    // A stand-in that records the momentum protection the modules ask for.
+    ProbeBall *add_probe_ball(const engine::Vector3 &at, float mass = 1.0f);
     // The packaged scene at `path`, with the builder's order of set-up; added to the course.
     engine::Node3D *add_module(const std::string &path, bool preview = false,
                                const std::map<std::string, engine::Variant> &settings = {},

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/render/mesh.h"
+#include "game/play/ball.h"
 #include "module_world.h"
 
 namespace velmora {
@@ -61,7 +62,8 @@ TEST(Trampoline, KeepsSidewaysSpeedAndTiltsAlongItsOwnUpAxis) {
     std::optional<Bounce> bounce = first_bounce(world, pad, 1.0f, 1.0f, {1.5f, 0, 0}, 0.0f);
     ASSERT_TRUE(bounce);
     EXPECT_NEAR(bounce->launch.y, 20.0f, 1e-4);
-    EXPECT_NEAR(bounce->launch.x, 1.5f, 1e-4);  // a ball without grip keeps it all
+    // A ball without grip keeps it all, but for its own air damping on the way down.
+    EXPECT_NEAR(bounce->launch.x, 1.5f, 0.05f);
 
     test::ModuleWorld tilted;
     tilted.add_floor(-5.0f);
@@ -97,7 +99,7 @@ TEST(Trampoline, AFrozenOrFinishingBallIsNotBounced) {
         auto *trampoline = dynamic_cast<Trampoline *>(world.add_module(SCENE));
         int bounces = 0;
         trampoline->bounced.connect([&](engine::Node3D *, Vector3) { ++bounces; });
-        auto *ball = dynamic_cast<test::ProbeBall *>(world.add_ball({0, 1.5f, 0}));
+        auto *ball = dynamic_cast<Ball *>(world.add_ball({0, 1.5f, 0}));
         if (finishing)
             ball->_finishing = true;
         else
