@@ -123,7 +123,15 @@ void Ball::_ready() {
     _appeared = true;
     // The ball comes into play through the appearing transit; it holds still meanwhile.
     engine::Node *page = tree()->current_scene();
-    if (page && GameplayVfx::play_transit(page, this, true) > 0.0) _hold_time = 0.35;
+    if (page && GameplayVfx::play_transit(page, this, true) > 0.0) _hold();
+}
+
+void Ball::_hold() {
+    // Still while it appears: frozen in place, so nothing moves it before the player can.
+    _hold_time = APPEAR_HOLD_SECONDS;
+    set_linear_velocity({});
+    set_angular_velocity({});
+    set_freeze_enabled(true);
 }
 
 void Ball::_exit_tree() {
@@ -146,9 +154,7 @@ void Ball::_physics_process(double delta) {
     _impact_cooldown = std::max(0.0, _impact_cooldown - delta);
     if (_hold_time > 0.0) {
         _hold_time -= delta;
-        set_linear_velocity({});
-        set_angular_velocity({});
-        set_global_position(respawn_position.origin);
+        if (_hold_time <= 0.0 && !_finishing && !_awaiting_retry) set_freeze_enabled(false);
     }
     if (!(respawn_position.origin == _known_return_origin)) {
         _known_return_origin = respawn_position.origin;
@@ -273,7 +279,7 @@ void Ball::_respawn(bool appear) {
     if (BallCamera *cam = camera()) cam->snap_behind(_return_yaw);
     if (appear && is_inside_tree()) {
         engine::Node *page = tree()->current_scene();
-        if (page && GameplayVfx::play_transit(page, this, true) > 0.0) _hold_time = 0.35;
+        if (page && GameplayVfx::play_transit(page, this, true) > 0.0) _hold();
     }
 }
 

@@ -81,6 +81,7 @@ public:
     // A contact normal steeper than this does not count as ground.
     static constexpr float GROUND_NORMAL_UP = 0.55f;
     static constexpr double RESPAWN_GRACE_SECONDS = 0.8;
+    static constexpr double APPEAR_HOLD_SECONDS = 0.35;
     static constexpr float FALLBACK_DEATH_DEPTH = 40.0f;
     static constexpr int MAX_CONTACTS = 8;
 
@@ -135,6 +136,7 @@ private:
     bool _below_death_floor(const engine::Vector3 &position) const;
     void _lose_life();
     void _respawn(bool appear);
+    void _hold();
     void _on_pause_state_changed(bool paused);
 
     TouchBrakeAssist _brake;

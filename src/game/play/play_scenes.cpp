@@ -6,7 +6,7 @@
 #include "engine/physics/area_3d.h"
 #include "engine/physics/box_shape_3d.h"
 #include "engine/physics/collision_shape_3d.h"
-#include "engine/physics/cylinder_shape_3d.h"
+#include "engine/physics/convex_polygon_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
 #include "engine/render/box_mesh.h"
 #include "engine/render/canvas_layer.h"
@@ -161,21 +161,41 @@ engine::Node3D *PlayScenes::build_portal(const std::string &name) {
     const engine::Color accent =
         finish ? engine::Color(1.0f, 0.74f, 0.22f, 1.0f) : GameplayVfx::TRANSIT_COLOR;
 
-    // The slab lies flush on the track under a portal placed 13 cm above it (its top 2 mm
-    // proud), so a fast ball rolls onto it without a bump.
+    // The slab, under a portal placed 13 cm above the track. An edge met by a fast ball throws
+    // it into the air (even a coplanar or slightly sunken one), right over the centre where it
+    // must touch the stone. So the stone's body is a very flat dome, 2.5 cm above the track at
+    // the centre, rising out of the deck 3.2 m away with a slope under one degree: the ball
+    // rolls onto it unnoticed, settles long before the centre and touches it all the way across.
+    constexpr float TRACK = -0.13f, CROWN = 0.025f, DOME_RADIUS = 200.0f, EXTENT = 3.6f;
     auto slab_mesh = std::make_shared<engine::CylinderMesh>();
     slab_mesh->set_top_radius(1.5f);
-    slab_mesh->set_bottom_radius(1.56f);
-    slab_mesh->set_height(0.075f);
+    slab_mesh->set_bottom_radius(1.64f);
+    slab_mesh->set_height(0.023f);
     slab_mesh->set_radial_segments(40);
     auto *stone = portal->create_child<engine::MeshInstance3D>("StoneMesh");
     stone->set_mesh(slab_mesh);
     stone->set_material_override(PlayMaterials::stone());
-    stone->set_position(Vector3(0.0f, -0.1655f, 0.0f));
+    // The drawn stone follows the dome's height at its rim and sinks 3 mm into the deck.
+    stone->set_position(Vector3(0.0f, TRACK + 0.02f - 0.0115f, 0.0f));
     auto *stone_body = stone->create_child<engine::StaticBody3D>("StoneBody");
     stone_body->set_friction(1.0f);
+    stone_body->set_position(Vector3(0.0f, -(0.02f - 0.0115f), 0.0f));  // at the track's height
+    std::vector<Vector3> dome;
+    dome.emplace_back(0.0f, CROWN, 0.0f);
+    for (int ring = 1; ring <= 8; ++ring) {
+        const float r = EXTENT * float(ring) / 8.0f;
+        for (int i = 0; i < 24; ++i) {
+            const float a = float(i) * 6.2831853f / 24.0f;
+            dome.emplace_back(std::cos(a) * r, CROWN - r * r / (2.0f * DOME_RADIUS),
+                              std::sin(a) * r);
+        }
+    }
+    for (int i = 0; i < 24; ++i) {
+        const float a = float(i) * 6.2831853f / 24.0f;
+        dome.emplace_back(std::cos(a) * EXTENT, -0.1f, std::sin(a) * EXTENT);
+    }
     stone_body->create_child<engine::CollisionShape3D>("Shape")->set_shape(
-        std::make_shared<engine::CylinderShape3D>(1.5f, 0.075f));
+        std::make_shared<engine::ConvexPolygonShape3D>(std::move(dome)));
 
     // The glowing ring on the slab marks the centre the ball must roll across.
     auto ring_mesh = std::make_shared<engine::TorusMesh>();
@@ -186,7 +206,7 @@ engine::Node3D *PlayScenes::build_portal(const std::string &name) {
     auto *ring = portal->create_child<engine::MeshInstance3D>("CentreRing");
     ring->set_mesh(ring_mesh);
     ring->set_material_override(glow_material(accent, 2.4f));
-    ring->set_position(Vector3(0.0f, -0.12f, 0.0f));
+    ring->set_position(Vector3(0.0f, TRACK + 0.024f, 0.0f));  // just above the slab's top
     ring->set_scale(Vector3(1.0f, 0.25f, 1.0f));
     ring->set_cast_shadows_setting(engine::VisualInstance3D::ShadowCasting::Off);
 

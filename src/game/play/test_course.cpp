@@ -39,9 +39,9 @@ struct Looks {
 
 // One straight plank deck: a box whose top face runs from `from` to `to` (centre line points on
 // the surface), with dark trims along both edges and beams underneath.
-engine::StaticBody3D *deck(engine::Node *parent, const std::string &name, Vector3 from, Vector3 to,
-                           const Looks &looks, float width = TestCourse::DECK_WIDTH,
-                           bool trims = true) {
+engine::StaticBody3D *make_deck(engine::Node *parent, const std::string &name, Vector3 from,
+                                Vector3 to, const Looks &looks,
+                                float width = TestCourse::DECK_WIDTH, bool trims = true) {
     const Vector3 along = to - from;
     const float length = along.length();
     const Vector3 forward = along / length;
@@ -135,6 +135,11 @@ void clouds(engine::Node *parent) {
 
 }  // namespace
 
+engine::StaticBody3D *TestCourse::deck(engine::Node *parent, const std::string &name,
+                                       engine::Vector3 from, engine::Vector3 to, bool trims) {
+    return make_deck(parent, name, from, to, Looks(), DECK_WIDTH, trims);
+}
+
 Vector3 TestCourse::checkpoint_position() {
     return Vector3(13.0f, 0.0f, EAST_Z);
 }
@@ -171,26 +176,27 @@ FixedCourseRoot *TestCourse::build() {
     const Looks looks;
     auto *track = root->create_child<engine::Node3D>("Track");
 
-    deck(track, "StartDeck", Vector3(0, 0, 4), Vector3(0, 0, -21), looks);
+    make_deck(track, "StartDeck", Vector3(0, 0, 4), Vector3(0, 0, -21), looks);
     // The turn: short straight planks round the arc, each a little long so their joints close.
     constexpr int SEGMENTS = 14;
     for (int i = 0; i < SEGMENTS; ++i) {
         const Vector3 a = turn_point(float(i) / SEGMENTS);
         const Vector3 b = turn_point(float(i + 1) / SEGMENTS);
         const Vector3 forward = (b - a).normalized();
-        deck(track, "Turn", a - forward * 0.45f, b + forward * 0.45f, looks);
+        make_deck(track, "Turn", a - forward * 0.45f, b + forward * 0.45f, looks);
     }
-    deck(track, "CheckpointDeck", Vector3(8, 0, EAST_Z), Vector3(SLOPE_START_X, 0, EAST_Z), looks);
-    deck(track, "Slope", Vector3(SLOPE_START_X, 0, EAST_Z),
-         Vector3(SLOPE_END_X, -SLOPE_DROP, EAST_Z), looks);
-    deck(track, "RunUp", Vector3(SLOPE_END_X, -SLOPE_DROP, EAST_Z),
-         Vector3(KICKER_START_X, -SLOPE_DROP, EAST_Z), looks);
-    deck(track, "Kicker", Vector3(KICKER_START_X, -SLOPE_DROP, EAST_Z),
-         Vector3(KICKER_START_X + KICKER_LENGTH, -SLOPE_DROP + KICKER_RISE, EAST_Z), looks,
-         DECK_WIDTH, false);
+    make_deck(track, "CheckpointDeck", Vector3(8, 0, EAST_Z), Vector3(SLOPE_START_X, 0, EAST_Z),
+              looks);
+    make_deck(track, "Slope", Vector3(SLOPE_START_X, 0, EAST_Z),
+              Vector3(SLOPE_END_X, -SLOPE_DROP, EAST_Z), looks);
+    make_deck(track, "RunUp", Vector3(SLOPE_END_X, -SLOPE_DROP, EAST_Z),
+              Vector3(KICKER_START_X, -SLOPE_DROP, EAST_Z), looks);
+    make_deck(track, "Kicker", Vector3(KICKER_START_X, -SLOPE_DROP, EAST_Z),
+              Vector3(KICKER_START_X + KICKER_LENGTH, -SLOPE_DROP + KICKER_RISE, EAST_Z), looks,
+              DECK_WIDTH, false);
     const float landing_x = KICKER_START_X + KICKER_LENGTH + GAP_LENGTH;
-    deck(track, "Landing", Vector3(landing_x, -SLOPE_DROP, EAST_Z),
-         Vector3(LANDING_END_X, -SLOPE_DROP, EAST_Z), looks);
+    make_deck(track, "Landing", Vector3(landing_x, -SLOPE_DROP, EAST_Z),
+              Vector3(LANDING_END_X, -SLOPE_DROP, EAST_Z), looks);
 
     auto *start = PlayScenes::build_portal("MapStart");
     start->set_position(Vector3(0.0f, 0.13f, 0.0f));

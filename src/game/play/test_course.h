@@ -7,9 +7,15 @@
 // the root's frame, Start to Finish) and its lives (meta "lives").
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/math/vector3.h"
+
+namespace engine {
+class Node;
+class StaticBody3D;
+}  // namespace engine
 
 namespace velmora {
 
@@ -28,6 +34,10 @@ public:
     // Where the course's checkpoint and Finish Portal stand.
     static engine::Vector3 checkpoint_position();
     static engine::Vector3 finish_position();
+    // One straight deck of the course's kind whose top runs along the centre line from `from`
+    // to `to`, with dark trims along its edges when asked (tests build small courses of them).
+    static engine::StaticBody3D *deck(engine::Node *parent, const std::string &name,
+                                      engine::Vector3 from, engine::Vector3 to, bool trims = true);
 };
 
 }  // namespace velmora

@@ -32,46 +32,52 @@ void TouchBrakeAssist::protect_motion(double seconds) {
 
 void TouchBrakeAssist::apply(const engine::RigidBody3D &body,
                              engine::PhysicsDirectBodyState3D &state) {
-    const double step = state.get_step();
+    const engine::Vector3 force =
+        step_force(state.get_step(), state.get_linear_velocity(), state.get_contacts(), body.mass(),
+                   body.is_freeze_enabled(), body.is_physics_processing());
+    if (force.length_squared() > 0.0f) state.apply_central_force(force);
+}
+
+engine::Vector3 TouchBrakeAssist::step_force(double step, const engine::Vector3 &velocity,
+                                             const std::vector<engine::PhysicsContact> &contacts,
+                                             float mass, bool frozen, bool processing) {
     const bool protected_now = _protection_time > 0.0;
     _protection_time = std::max(0.0, _protection_time - step);
-    if (!_touch_controlled || protected_now || body.is_freeze_enabled() ||
-        !body.is_physics_processing())
-        return;
-    if (_command.length_squared() == 0.0f || _strength <= 0.0001f) return;
+    if (!_touch_controlled || protected_now || frozen || !processing) return {};
+    if (_command.length_squared() == 0.0f || _strength <= 0.0001f) return {};
 
     int support = -1;
     float best_up = MIN_SUPPORT_UP;
     engine::Vector3 normal;
-    for (int i = 0; i < state.get_contact_count(); ++i) {
-        const engine::Vector3 n = state.get_contact_local_normal(i).normalized();
+    for (int i = 0; i < int(contacts.size()); ++i) {
+        const engine::Vector3 n = contacts[size_t(i)].normal.normalized();
         if (n.y > best_up) {
             best_up = n.y;
             support = i;
             normal = n;
         }
     }
-    if (support < 0) return;
+    if (support < 0) return {};
 
     const engine::Vector3 relative =
-        state.get_linear_velocity() - state.get_contact_collider_velocity_at_position(support);
+        velocity - contacts[size_t(support)].collider_velocity_at_position;
     const float along_normal = relative.dot(normal);
-    if (along_normal > 0.5f) return;  // leaving the surface
+    if (along_normal > 0.5f) return {};  // leaving the surface
     const engine::Vector3 tangent = relative - normal * along_normal;
     const float tangent_squared = tangent.length_squared();
-    if (!std::isfinite(tangent_squared) || tangent_squared < 0.000001f) return;
+    if (!std::isfinite(tangent_squared) || tangent_squared < 0.000001f) return {};
 
     engine::Vector3 direction = _command - normal * _command.dot(normal);
     const float direction_length = direction.length();
-    if (direction_length <= 0.0f) return;
+    if (direction_length <= 0.0f) return {};
     direction = direction / direction_length;
     const float opposing = -tangent.dot(direction);
-    if (opposing <= 0.0f) return;
+    if (opposing <= 0.0f) return {};
 
     const double duration = std::max(step, 0.0001);
     const double acceleration =
         std::min(double(COUNTER_DECELERATION) * _strength, double(opposing) / duration);
-    state.apply_central_force(direction * float(acceleration * body.mass()));
+    return direction * float(acceleration * mass);
 }
 
 }  // namespace velmora

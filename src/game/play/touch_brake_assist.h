@@ -4,8 +4,11 @@
 // is at most what cancels the opposing slide within one step.
 #pragma once
 
+#include <vector>
+
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
+#include "engine/physics/physics_types.h"
 
 namespace engine {
 class PhysicsDirectBodyState3D;
@@ -28,6 +31,11 @@ public:
     void protect_motion(double seconds);
     // From the body's force integration, once per physics step; may add one central force.
     void apply(const engine::RigidBody3D &body, engine::PhysicsDirectBodyState3D &state);
+    // The same step on plain values: counts the protection down and returns the central force
+    // to add (zero for none).
+    engine::Vector3 step_force(double step, const engine::Vector3 &velocity,
+                               const std::vector<engine::PhysicsContact> &contacts, float mass,
+                               bool frozen, bool processing);
 
     bool touch_controlled() const { return _touch_controlled; }
     engine::Vector3 command() const { return _command; }

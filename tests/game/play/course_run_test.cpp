@@ -1,0 +1,150 @@
+// A ball rolled by scripted input through a small course: the Start Portal starts the run clock,
+// a tilted checkpoint takes the return point, the Finish Portal records the crossing plus the
+// finish wait, and a fall spends a life and brings the ball back to the checkpoint at rest.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/math/basis.h"
+#include "game/play/ball.h"
+#include "game/play/checkpoint.h"
+#include "game/play/fixed_course_root.h"
+#include "game/play/gameplay_hud.h"
+#include "game/play/gameplay_vfx.h"
+#include "game/play/map_start_stop.h"
+#include "game/play/play_scenes.h"
+#include "game/play/test_course.h"
+#include "play_fixture.h"
+
+namespace velmora {
+namespace {
+
+using engine::Vector3;
+
+constexpr float CHECKPOINT_TILT = 0.35f;  // radians about the travel axis
+constexpr float CHECKPOINT_Z = -12.0f;
+constexpr float FINISH_Z = -30.0f;
+
+class CourseRunTest : public test::PlayTest {
+protected:
+    // A straight course along -z: Start at the origin, a tilted checkpoint, the Finish.
+    void build_course() {
+        course = new FixedCourseRoot();
+        course->set_name("Course");
+        TestCourse::deck(course, "Deck", Vector3(0, 0, 4), Vector3(0, 0, -40));
+        start = static_cast<MapStartStop *>(PlayScenes::build_portal("MapStart"));
+        start->set_position(Vector3(0, 0.13f, 0));
+        course->add_child(start);
+        checkpoint = static_cast<Checkpoint *>(PlayScenes::build_checkpoint());
+        checkpoint->set_position(Vector3(0, 0, CHECKPOINT_Z));
+        checkpoint->set_rotation(Vector3(0, 0, CHECKPOINT_TILT));
+        course->add_child(checkpoint);
+        finish = static_cast<MapStartStop *>(PlayScenes::build_portal("MapStop"));
+        finish->set_position(Vector3(0, 0.13f, FINISH_Z));
+        course->add_child(finish);
+        auto *player = PlayScenes::build_player();
+        course->add_child(player);
+        show_page(course);
+        step();
+        ball = course->find_child_of_type<Ball>();
+        ASSERT_NE(ball, nullptr);
+    }
+
+    FixedCourseRoot *course = nullptr;
+    MapStartStop *start = nullptr;
+    MapStartStop *finish = nullptr;
+    Checkpoint *checkpoint = nullptr;
+    Ball *ball = nullptr;
+};
+
+TEST_F(CourseRunTest, ScriptedRunStartsTheClockTakesTheTiltedCheckpointAndRecordsTheFinish) {
+    build_course();
+    step();  // the Start Portal starts the clock on the idle moment after entering
+    EXPECT_TRUE(levels->is_run_running());
+    EXPECT_GE(start->_run_started_at, 0.0);
+
+    hold(GameSettings::ACTION_MOVE_FORWARD);
+    ASSERT_TRUE(step_until([&] { return ball->has_checkpoint; }, 600));
+    const Vector3 up = engine::Basis::from_euler(Vector3(0, 0, CHECKPOINT_TILT)).y.normalized();
+    const Vector3 expected = Vector3(0, 0, CHECKPOINT_Z) + up * Checkpoint::RESPAWN_CLEARANCE;
+    EXPECT_NEAR(ball->respawn_position.origin.x, expected.x, 1e-4);
+    EXPECT_NEAR(ball->respawn_position.origin.y, expected.y, 1e-4);
+    EXPECT_NEAR(ball->respawn_position.origin.z, expected.z, 1e-4);
+    EXPECT_LT(expected.x, -0.1f);  // the tilt moved the return point sideways
+
+    ASSERT_TRUE(step_until([&] { return finish->_finish_started || ball->lives_lost() > 0; }, 900));
+    ASSERT_EQ(ball->lives_lost(), 0)
+        << ball->global_position().x << " " << ball->global_position().y << " "
+        << ball->global_position().z;
+    const double crossed_at = tree().clock().seconds();
+    release(GameSettings::ACTION_MOVE_FORWARD);
+    EXPECT_TRUE(ball->_finishing);
+    ASSERT_TRUE(step_until([&] { return finish->_run_completed_at >= 0.0; }, 200));
+    const double expected_time = crossed_at - start->_run_started_at + GameplayVfx::FINISH_DURATION;
+    EXPECT_EQ(finish->_result.level, 1);
+    EXPECT_NEAR(finish->_result.elapsed, expected_time, 1.0 / 60.0 + 0.002);
+    EXPECT_EQ(ball->lives_lost(), 0);
+}
+
+TEST_F(CourseRunTest, AFallBelowTheDeathFloorCostsALifeAndReturnsTheBallToTheCheckpointAtRest) {
+    build_course();
+    GameplayHud *hud = ball->hud();
+    ASSERT_NE(hud, nullptr);
+    const int lives = hud->lives_remaining();
+    ball->set_global_position(Vector3(0, 1, CHECKPOINT_Z + 1.0f));
+    ASSERT_TRUE(step_until([&] { return ball->has_checkpoint; }, 120));
+    const Vector3 return_point = ball->respawn_position.origin;
+
+    // Off the side of the deck: the ball drops until it passes the course's floor.
+    ball->set_global_position(Vector3(6, -2, CHECKPOINT_Z));
+    ASSERT_TRUE(step_until([&] { return ball->lives_lost() == 1; }, 600));
+    EXPECT_LT(course->death_floor(), -19.0f);
+    EXPECT_EQ(hud->lives_remaining(), lives - 1);
+    EXPECT_NEAR(ball->global_position().distance_squared_to(return_point), 0.0f, 1e-6);
+    EXPECT_LT(ball->linear_velocity().length(), 1e-4f);
+    EXPECT_LT(ball->angular_velocity().length(), 1e-4f);
+    EXPECT_GT(ball->_impact_grace_time, 0.0);
+    EXPECT_FALSE(ball->_awaiting_retry);
+}
+
+TEST_F(CourseRunTest, TheLastLifeLeavesTheBallWaitingForARetryUntilARewardedReturn) {
+    build_course();
+    GameplayHud *hud = ball->hud();
+    const int lives = hud->lives_remaining();
+    for (int i = 0; i < lives; ++i) {
+        ball->die();
+        step();
+    }
+    EXPECT_TRUE(ball->_awaiting_retry);
+    EXPECT_EQ(hud->lives_remaining(), 0);
+    EXPECT_FALSE(hud->gameplay_enabled());
+    ball->die();  // ignored while waiting
+    EXPECT_EQ(ball->lives_lost(), lives);
+
+    ball->respawn_after_reward();
+    EXPECT_FALSE(ball->_awaiting_retry);
+    EXPECT_TRUE(hud->gameplay_enabled());
+    EXPECT_EQ(ball->lives_lost(), lives);
+}
+
+TEST_F(CourseRunTest, AFastBallWhoseSamplesAllMissTheRadiusStillFinishes) {
+    build_course();
+    // Straight across the Finish at 80 m/s, already on the stone: one physics step moves it
+    // 1.33 m, so no sample can fall within 0.5 of the centre line, yet the path crosses it.
+    ball->set_global_position(Vector3(0, 0.5f + 0.016f, FINISH_Z + 2.0f));
+    ball->set_linear_velocity(Vector3(0, 0, -80.0f));
+    bool sample_inside = false;
+    ASSERT_TRUE(step_until(
+        [&] {
+            const Vector3 local =
+                finish->global_transform().affine_inverse().xform(ball->global_position());
+            if (local.x * local.x + local.z * local.z <= 0.25f) sample_inside = true;
+            return finish->_finish_started || ball->global_position().z < FINISH_Z - 8.0f;
+        },
+        120));
+    EXPECT_TRUE(finish->_finish_started);
+    EXPECT_FALSE(sample_inside);
+}
+
+}  // namespace
+}  // namespace velmora
