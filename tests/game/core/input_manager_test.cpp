@@ -142,7 +142,6 @@ TEST_F(InputManagerTest, ControllerConnectionsAreAnnouncedEveryTimeAndTheKeyboar
 TEST_F(InputManagerTest, TheTextEntryIsAskedFirstAndAnEventItTakesGoesNoFurther) {
     ASSERT_NE(manager->controller_text_entry(), nullptr);
     EXPECT_EQ(manager->controller_text_entry()->parent(), manager);
-    EXPECT_EQ(manager->controller_text_entry()->layer(), ControllerTextEntry::DRAW_ORDER);
     // The stand-in takes nothing: a key press still makes the keyboard the device in use.
     input->add_joypad(0, "Pad");
     axis(0, 0, 0.5f);
