@@ -38,6 +38,7 @@
 #include "engine/render/render_target.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/resource/resource_loader.h"
+#include "game/core/game_registration.h"
 #include "game/core/game_settings.h"
 #include "game/core/game_startup.h"
 #include "game/core/level_manager.h"
@@ -216,7 +217,7 @@ public:
         : _options(options), _tree(clock, std::move(root)), _input(_tree, &_map) {
         _map.add_default_interface_actions();
         engine::use_resource_loader_for_scenes(_tree);
-        velmora::PlayScenes::register_all();
+        velmora::register_game_resources();
         velmora::GameStartupOptions startup;
         startup.input_map = &_map;
         if (options.window) {

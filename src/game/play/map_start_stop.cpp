@@ -10,9 +10,9 @@
 #include "engine/physics/area_3d.h"
 #include "engine/physics/rigid_body_3d.h"
 #include "engine/physics/static_body_3d.h"
-#include "engine/resource/class_db.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
+#include "game/core/audio_manager.h"
 #include "game/core/level_manager.h"
 #include "game/play/ball.h"
 #include "game/services/interstitial_ads.h"
@@ -70,10 +70,8 @@ void MapStartStop::_enter_tree() {
 void MapStartStop::_start_run() {
     engine::Node *page = tree()->current_scene();
     if (page) {
-        // The music director comes with its own area; it is asked by name where it exists.
-        if (auto *audio = dynamic_cast<engine::Node *>(services().find("AudioManager")))
-            engine::ClassDB::instance().call(*audio, "start_for_scene",
-                                             {engine::Variant(page->scene_file_path())});
+        if (auto *audio = services().find<AudioManager>(AudioManager::SERVICE_NAME))
+            audio->start_for_scene(page->scene_file_path());
     }
     if (auto *levels = services().find<LevelManager>("LevelManager"))
         levels->begin_current_level_run();

@@ -7,6 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/physics/rigid_body_3d.h"
 #include "engine/resource/class_db.h"
+#include "game/core/audio_manager.h"
 #include "game/play/ball.h"
 
 namespace velmora {
@@ -46,8 +47,8 @@ std::vector<int> RunRunRunController::probed_indices(int route_size, int stride)
 
 // Runs after the children have entered (the player among them).
 void RunRunRunController::_ready() {
-    if (auto *audio = dynamic_cast<engine::Node *>(services().find("AudioManager")))
-        engine::ClassDB::instance().call(*audio, "start_bonus_music");
+    if (auto *audio = services().find<AudioManager>(AudioManager::SERVICE_NAME))
+        audio->start_bonus_music();
     _route.clear();
     const engine::Transform3D frame = global_transform();
     const engine::Variant meta = get_meta("route_points");
