@@ -17,6 +17,7 @@
 #include "engine/net/streaming_download.h"
 #include "game/community/community_level_service.h"
 #include "game/core/privacy_settings.h"
+#include "game/core/project_keys.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void BM_SearchRoundTrip(benchmark::State &state) {
     Fixture &f = fixture();
     engine::ManualClock clock;
     engine::SceneTree tree(clock);
-    tree.settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+    tree.settings().set_setting(velmora::project_keys::API_BASE_URL,
                                 engine::Variant(f.server->base_url()));
     auto *privacy = new velmora::PrivacySettings();
     tree.root()->add_child(privacy);

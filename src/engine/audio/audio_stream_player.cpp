@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio_listener.h"
 #include "engine/core/log.h"
-#include "engine/render/camera_3d.h"
-#include "engine/render/sub_viewport.h"
 
 namespace engine {
 
@@ -142,13 +141,13 @@ void AudioStreamPlayer3D::stop() {
 AudioServer::Spatial AudioStreamPlayer3D::compute_spatial() const {
     AudioServer::Spatial s;
     s.position = global_position();
-    SubViewport *viewport = SubViewport::find_for(this);
-    Camera3D *camera = viewport ? viewport->get_camera() : nullptr;
-    if (!camera) {
+    const AudioListenerHost *host = AudioListenerHost::find_for(this);
+    std::optional<Transform3D> heard_from = host ? host->audio_listener_transform() : std::nullopt;
+    if (!heard_from) {
         s.audible = false;
         return s;
     }
-    Transform3D listener = camera->global_transform();
+    const Transform3D &listener = *heard_from;
     Vector3 local = listener.xform_inv(s.position);
     float distance = local.length();
     if (_max_distance > 0.0f && distance > _max_distance) {

@@ -5,10 +5,6 @@
 
 namespace engine {
 
-ProjectSettings::ProjectSettings() {
-    _values[COMPACT_EDITOR_LAYOUT] = false;
-}
-
 Variant ProjectSettings::get_setting(const std::string &name, const Variant &fallback) const {
     auto it = _values.find(name);
     return it == _values.end() ? fallback : it->second;

@@ -1,6 +1,6 @@
-// The packaged, read-only project settings ("community/api_base_url",
-// "application/config/version", "velmora/preview/compact_editor_layout", ...), read once at
-// start. Names are "section/key" paths; the first segment is the file's section.
+// The packaged, read-only project settings ("application/config/version" and the game's own
+// keys), read once at start. Names are "section/key" paths; the first segment is the file's
+// section. The engine names only its own keys; the game's live with the game.
 #pragma once
 
 #include <map>
@@ -15,16 +15,9 @@ namespace engine {
 
 class ProjectSettings {
 public:
-    static constexpr const char *API_BASE_URL = "community/api_base_url";
     static constexpr const char *VERSION = "application/config/version";
-    static constexpr const char *COMPACT_EDITOR_LAYOUT = "velmora/preview/compact_editor_layout";
-    static constexpr const char *SUPPORT_ADDRESS = "application/config/support_address";
-    static constexpr const char *PRIVACY_HOST = "application/config/privacy_host";
     // The packaged file the program reads at start, as a resource path.
     static constexpr const char *PACKAGED_PATH = "assets://project.cfg";
-
-    // Starts with the built-in defaults: the compact layout off, the rest unset.
-    ProjectSettings();
 
     bool has_setting(const std::string &name) const { return _values.count(name) > 0; }
     Variant get_setting(const std::string &name, const Variant &fallback = {}) const;

@@ -10,14 +10,11 @@
 
 namespace engine {
 
-class Mesh;
-
 class ConcavePolygonShape3D final : public Shape3D {
 public:
     explicit ConcavePolygonShape3D(std::vector<Vector3> faces = {})
         : Shape3D(Type::ConcavePolygon), _faces(std::move(faces)) {}
-    // The triangles of every triangle surface of `mesh` (indexed or not), in mesh space.
-    static std::shared_ptr<ConcavePolygonShape3D> from_mesh(const Mesh &mesh);
+    // A mesh's triangles come from `Mesh::get_faces`.
 
     // A trailing partial triangle (fewer than three points) is ignored.
     void set_faces(std::vector<Vector3> faces) {

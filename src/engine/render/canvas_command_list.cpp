@@ -1,7 +1,5 @@
 #include "engine/render/canvas_command_list.h"
 
-#include "engine/ui/style_box.h"
-
 namespace engine {
 
 void CanvasCommandList::clear() {
@@ -180,10 +178,6 @@ void CanvasCommandList::draw_text_layout(std::shared_ptr<const TextLayout> layou
     c.outline_size = outline_size;
     c.outline_color = outline_color;
     c.layout = std::move(layout);
-}
-
-void CanvasCommandList::draw_style_box(const StyleBox &style, const Rect2 &rect) {
-    style.draw(*this, rect);
 }
 
 }  // namespace engine

@@ -11,8 +11,6 @@
 
 namespace engine {
 
-class StyleBox;
-
 class CanvasCommandList {
 public:
     const std::vector<CanvasCommand> &commands() const { return _commands; }
@@ -65,7 +63,6 @@ public:
     void draw_text_layout(std::shared_ptr<const TextLayout> layout, const Vector2 &position,
                           const Color &color, float outline_size = 0.0f,
                           const Color &outline_color = Color(0, 0, 0, 1));
-    void draw_style_box(const StyleBox &style, const Rect2 &rect);
 
 private:
     CanvasCommand &_add(CanvasCommand::Kind kind);

@@ -135,11 +135,10 @@ public:
                           const Color &outline_color = Color(0, 0, 0, 1)) {
         _canvas.draw_text_layout(std::move(layout), position, color, outline_size, outline_color);
     }
-    void draw_style_box(const StyleBox &style, const Rect2 &rect) {
-        _canvas.draw_style_box(style, rect);
-    }
 
 protected:
+    // What `_draw` records into, for drawing helpers of the areas above (style boxes).
+    CanvasCommandList &canvas_commands() { return _canvas; }
     virtual void _draw() {}
     void _notification(int what) override;
     virtual void _visibility_changed() {}

@@ -8,7 +8,6 @@
 #include "engine/render/texture.h"
 #include "engine/text/glyph_atlas.h"
 #include "engine/text/system_fonts.h"
-#include "engine/ui/theme.h"
 
 namespace engine {
 
@@ -161,9 +160,9 @@ void Label3D::_rebuild() {
     _outline_surfaces.clear();
     _instance.custom_aabb = AABB();
     if (_text.empty()) return;
-    // Without a font of its own the label draws with the interface's, so the project's installed
-    // chain serves 3D text too.
-    std::shared_ptr<const Font> font = _font ? _font : Theme::fallback_font();
+    // Without a font of its own the label draws with the installed fallback, the interface's
+    // font, so the project's chain serves 3D text too.
+    std::shared_ptr<const Font> font = _font ? _font : Font::fallback();
     if (!font) font = SystemFonts::default_font();
     if (!font) return;
 

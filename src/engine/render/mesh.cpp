@@ -64,6 +64,24 @@ void Mesh::_ensure() const {
     _regenerating = false;
 }
 
+std::vector<Vector3> Mesh::get_faces() const {
+    std::vector<Vector3> faces;
+    for (int i = 0; i < get_surface_count(); ++i) {
+        const MeshSurface *s = surface(i);
+        if (!s || s->primitive != PrimitiveType::Triangles) continue;
+        const MeshArrays &a = s->arrays;
+        if (a.indices.empty()) {
+            faces.insert(faces.end(), a.vertices.begin(),
+                         a.vertices.begin() + (a.vertices.size() / 3) * 3);
+            continue;
+        }
+        // Surfaces are checked when added, so every index is in range.
+        size_t whole = (a.indices.size() / 3) * 3;
+        for (size_t k = 0; k < whole; ++k) faces.push_back(a.vertices[a.indices[k]]);
+    }
+    return faces;
+}
+
 int Mesh::get_surface_count() const {
     _ensure();
     return static_cast<int>(_surfaces.size());

@@ -57,6 +57,9 @@ public:
     std::shared_ptr<Material> surface_get_material(int index) const;
 
     AABB get_aabb() const;
+    // The triangles of every triangle surface (indexed or not), three points each, in mesh
+    // space: the form a static collision shape takes.
+    std::vector<Vector3> get_faces() const;
 
     // Identifies the GPU copy; the version changes on every geometry change.
     uint64_t resource_id() const { return _resource_id; }

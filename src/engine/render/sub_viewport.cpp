@@ -51,6 +51,11 @@ Camera3D *SubViewport::get_camera() const {
     return nullptr;
 }
 
+std::optional<Transform3D> SubViewport::audio_listener_transform() const {
+    if (Camera3D *camera = get_camera()) return camera->global_transform();
+    return std::nullopt;
+}
+
 void SubViewport::_camera_entered(Camera3D *camera, bool wants_current) {
     _cameras.push_back(camera);
     if (wants_current || !_current) _current = camera;

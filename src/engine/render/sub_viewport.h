@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/audio/audio_listener.h"
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
 #include "engine/io/image.h"
@@ -21,7 +22,7 @@ namespace engine {
 class Camera3D;
 class Renderer3D;
 
-class SubViewport : public Node {
+class SubViewport : public Node, public AudioListenerHost {
 public:
     using UpdateMode = Viewport::UpdateMode;
     using Msaa = Viewport::Msaa;
@@ -62,6 +63,8 @@ public:
 
     // The camera the viewport looks through: the one made current, else the first to enter.
     Camera3D *get_camera() const;
+    // Sounds below the viewport are heard from its camera.
+    std::optional<Transform3D> audio_listener_transform() const override;
 
     // Draws now when the update mode says a frame is due; returns whether it drew.
     bool draw(Renderer3D &renderer);

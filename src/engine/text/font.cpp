@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace engine {
 
@@ -39,6 +40,25 @@ uint64_t Font::chain_generation() {
 
 void Font::note_chain_changed() {
     ++chain_edits;
+}
+
+namespace {
+std::mutex fallback_mutex;
+std::shared_ptr<const Font> fallback_value;
+}  // namespace
+
+void Font::set_fallback(std::shared_ptr<const Font> font) {
+    {
+        std::lock_guard lock(fallback_mutex);
+        if (fallback_value == font) return;
+        fallback_value = std::move(font);
+    }
+    note_chain_changed();
+}
+
+std::shared_ptr<const Font> Font::fallback() {
+    std::lock_guard lock(fallback_mutex);
+    return fallback_value;
 }
 
 void Font::_collect(std::vector<const FontFace *> &out, std::vector<const Font *> &seen) const {

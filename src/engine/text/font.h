@@ -39,10 +39,16 @@ public:
     uint64_t version() const { return _version; }
 
     // Grows whenever a chain that text may already be measured with changes: any font's
-    // fallbacks, or the process-wide fallback font of the themes. Interfaces compare it each
-    // frame and re-measure their controls when it moved. Safe from any thread.
+    // fallbacks, or the process-wide fallback font. Interfaces compare it each frame and
+    // re-measure their controls when it moved. Safe from any thread.
     static uint64_t chain_generation();
     static void note_chain_changed();
+
+    // The font of any text that names none itself (interface controls without a themed font, 3D
+    // labels): the game installs its chain for all 60 languages here. Null leaves each user to
+    // its own default. Process-wide like the system fonts; safe from any thread.
+    static void set_fallback(std::shared_ptr<const Font> font);
+    static std::shared_ptr<const Font> fallback();
 
 private:
     void _collect(std::vector<const FontFace *> &out, std::vector<const Font *> &seen) const;

@@ -235,6 +235,10 @@ public:
                                                   const std::string &type = "") const;
     std::shared_ptr<const Font> get_theme_default_font() const;
     int get_theme_default_font_size() const;
+    // Records the style box's drawing into this control's canvas, like the other draw calls.
+    void draw_style_box(const StyleBox &style, const Rect2 &rect) {
+        style.draw(canvas_commands(), rect);
+    }
 
     // ---- layout direction and translation ----
     void set_layout_direction(LayoutDirection direction);

@@ -1,7 +1,5 @@
 #include "engine/ui/theme.h"
 
-#include <mutex>
-
 #include "engine/text/system_fonts.h"
 #include "engine/ui/style_box_empty.h"
 #include "engine/ui/style_box_flat.h"
@@ -65,25 +63,6 @@ std::shared_ptr<const StyleBox> Theme::stylebox(const std::string &name,
 std::shared_ptr<const Texture> Theme::icon(const std::string &name, const std::string &type) const {
     if (auto *v = find_in(_icons, std::make_pair(name, type))) return *v;
     return nullptr;
-}
-
-namespace {
-std::mutex fallback_font_mutex;
-std::shared_ptr<const Font> fallback_font_value;
-}  // namespace
-
-void Theme::set_fallback_font(std::shared_ptr<const Font> font) {
-    {
-        std::lock_guard lock(fallback_font_mutex);
-        if (fallback_font_value == font) return;
-        fallback_font_value = std::move(font);
-    }
-    Font::note_chain_changed();
-}
-
-std::shared_ptr<const Font> Theme::fallback_font() {
-    std::lock_guard lock(fallback_font_mutex);
-    return fallback_font_value;
 }
 
 std::shared_ptr<const Theme> Theme::default_theme() {

@@ -66,8 +66,11 @@ public:
     // theme's: the game installs its font chain for all 60 languages here. Null restores the
     // default theme's font. Process-wide like the system fonts; safe from any thread. Controls
     // already shown take the new font on their next frame.
-    static void set_fallback_font(std::shared_ptr<const Font> font);
-    static std::shared_ptr<const Font> fallback_font();
+    // The font itself is the text area's (`Font::set_fallback`), so 3D labels draw with it too.
+    static void set_fallback_font(std::shared_ptr<const Font> font) {
+        Font::set_fallback(std::move(font));
+    }
+    static std::shared_ptr<const Font> fallback_font() { return Font::fallback(); }
     static std::shared_ptr<Theme> make_default();
 
 private:

@@ -21,6 +21,7 @@
 #include "game/core/privacy_settings.h"
 #include "game/core/scene_transition.h"
 #include "game/level/velmora_level_definition.h"
+#include "game/core/project_keys.h"
 
 namespace velmora {
 
@@ -437,7 +438,7 @@ std::shared_ptr<engine::Texture> CommunityLevelService::_texture_from_file(
 std::string CommunityLevelService::api_base_url() const {
     if (!tree()) return "";
     std::string url =
-        engine::trim_text(tree()->settings().get_string(engine::ProjectSettings::API_BASE_URL));
+        engine::trim_text(tree()->settings().get_string(velmora::project_keys::API_BASE_URL));
     // The trim above covers codes up to 32; the address rule rejects anything else.
     if (!url.empty() && url.back() == '/') url.pop_back();
     return url;

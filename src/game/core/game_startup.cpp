@@ -11,6 +11,7 @@
 #include "game/core/input_manager.h"
 #include "game/core/level_manager.h"
 #include "game/core/privacy_settings.h"
+#include "game/core/project_keys.h"
 #include "game/services/android_services.h"
 #include "game/services/interstitial_ads.h"
 #include "game/services/leaderboard_service.h"
@@ -81,7 +82,7 @@ std::vector<std::string> GameStartup::start(engine::SceneTree &tree,
     register_game_resources();
     // Before any service: the community service reads the address when it first goes online.
     if (options.community_url)
-        tree.settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+        tree.settings().set_setting(velmora::project_keys::API_BASE_URL,
                                     engine::Variant(*options.community_url));
     std::vector<std::string> started;
     for (const std::string &name : service_order()) {

@@ -6,6 +6,7 @@
 #include "engine/core/variant.h"
 #include "engine/input/input_map.h"
 #include "engine/ui/gui_viewport.h"
+#include "game/core/project_keys.h"
 #include "game/setup/device_setup.h"
 
 namespace velmora::screen_style {
@@ -189,7 +190,7 @@ std::string support_address(const engine::Node &node) {
         address =
             node.tree()
                 ->settings()
-                .get_setting(engine::ProjectSettings::SUPPORT_ADDRESS, engine::Variant(address))
+                .get_setting(velmora::project_keys::SUPPORT_ADDRESS, engine::Variant(address))
                 .as_string();
     return address.empty() ? "privacy@velmora.games" : address;
 }
@@ -199,7 +200,7 @@ std::string privacy_page_url(const engine::Node &node) {
     if (node.tree())
         host = node.tree()
                    ->settings()
-                   .get_setting(engine::ProjectSettings::PRIVACY_HOST, engine::Variant(host))
+                   .get_setting(velmora::project_keys::PRIVACY_HOST, engine::Variant(host))
                    .as_string();
     if (host.empty()) host = "https://velmora.games";
     while (!host.empty() && host.back() == '/') host.pop_back();

@@ -73,9 +73,6 @@ TEST(ProjectSettings, ThePackagedFileIsReadAtStart) {
     const auto &settings = t.tree().settings();
     EXPECT_TRUE(settings.has_setting(engine::ProjectSettings::VERSION));
     EXPECT_FALSE(settings.get_string(engine::ProjectSettings::VERSION).empty());
-    // The game carries no community address: the packaged value is empty.
-    EXPECT_EQ(settings.get_string(engine::ProjectSettings::API_BASE_URL, "unset"), "");
-    EXPECT_FALSE(settings.get_bool(engine::ProjectSettings::COMPACT_EDITOR_LAYOUT, true));
     EXPECT_EQ(engine::ProjectSettings::is_debug_build(), engine::IS_DEBUG_BUILD);
 }
 
@@ -95,7 +92,7 @@ TEST(ProjectSettings, LoadKeepsValueKindsAndRefusesADamagedFile) {
 
     engine::ProjectSettings missing;
     EXPECT_EQ(missing.load((t.user_dir() / "none.cfg").string()), engine::ERR_FILE_NOT_FOUND);
-    EXPECT_FALSE(missing.get_bool(engine::ProjectSettings::COMPACT_EDITOR_LAYOUT, true));
+    EXPECT_TRUE(missing.names().empty());
 
     {
         std::ofstream out(path);

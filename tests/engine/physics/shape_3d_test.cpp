@@ -203,12 +203,12 @@ TEST(Shape3D, TriangleMeshFromAMeshHoldsABallInsideItsWalls) {
     MeshArrays line;
     line.vertices = {{0, 0, 0}, {0, 9, 0}};
     ASSERT_TRUE(indexed.add_surface_from_arrays(PrimitiveType::Lines, line));
-    EXPECT_EQ(ConcavePolygonShape3D::from_mesh(indexed)->faces().size(), 6u)
+    EXPECT_EQ(ConcavePolygonShape3D(indexed.get_faces()).faces().size(), 6u)
         << "indexed triangles expanded, lines left out";
 
     PhysicsSpace space;
     PhysicsBodyId tube = space.create_body(PhysicsBodyMode::Static);
-    space.body_add_shape(tube, ConcavePolygonShape3D::from_mesh(box_mesh));
+    space.body_add_shape(tube, std::make_shared<ConcavePolygonShape3D>(box_mesh.get_faces()));
     PhysicsBodyId ball = space.create_body(PhysicsBodyMode::Rigid);
     space.body_add_shape(ball, std::make_shared<SphereShape3D>(0.5f));
     space.body_set_linear_velocity(ball, {6, 0, 0});

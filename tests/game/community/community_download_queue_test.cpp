@@ -11,6 +11,7 @@
 #include "engine/io/sha256.h"
 #include "game/community/community_download_queue.h"
 #include "game/community/download_transport.h"
+#include "game/core/project_keys.h"
 
 namespace velmora::test {
 namespace {
@@ -519,7 +520,7 @@ TEST_F(DownloadQueueTest, OnlyTheJobOfTheCurrentAddressAdvances) {
     // The same server under another name is another service address.
     const std::string base = server->base_url();
     const std::string other = "http://localhost:" + base.substr(base.rfind(':') + 1);
-    tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL, engine::Variant(other));
+    tree().settings().set_setting(velmora::project_keys::API_BASE_URL, engine::Variant(other));
     const std::string second = enqueue(level);
     EXPECT_NE(first, second);
     EXPECT_EQ(service->list_download_jobs().size(), 2u);

@@ -2,6 +2,7 @@
 
 #include "core/sign_in_code.h"
 #include "engine/io/secure_random.h"
+#include "game/core/project_keys.h"
 
 namespace velmora::test {
 
@@ -56,7 +57,7 @@ void CommunityOnlineTest::start_server(community_server::SignInMode sign_in) {
     std::string error;
     ASSERT_TRUE(server->start(error)) << error;
     bridge->server_now = [this] { return server->control().now(); };
-    tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+    tree().settings().set_setting(velmora::project_keys::API_BASE_URL,
                                   engine::Variant(server->base_url()));
 }
 

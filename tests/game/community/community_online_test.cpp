@@ -10,6 +10,7 @@
 #include "engine/io/paths.h"
 #include "engine/render/texture.h"
 #include "game/level/velmora_level_package.h"
+#include "game/core/project_keys.h"
 
 namespace velmora::test {
 namespace {
@@ -384,7 +385,7 @@ TEST_F(CommunityOnlineTest, TheAddressRuleDecidesWhatMayBeContacted) {
         {"", "", false},
     };
     for (const Base &b : bases) {
-        tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+        tree().settings().set_setting(velmora::project_keys::API_BASE_URL,
                                       engine::Variant(std::string(b.setting)));
         EXPECT_EQ(service->api_base_url(), b.base) << b.setting;
         EXPECT_EQ(service->api_configured(), b.configured) << b.setting;
@@ -392,7 +393,7 @@ TEST_F(CommunityOnlineTest, TheAddressRuleDecidesWhatMayBeContacted) {
 }
 
 TEST_F(CommunityOnlineTest, CoverAddressesResolveBelowTheService) {
-    tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+    tree().settings().set_setting(velmora::project_keys::API_BASE_URL,
                                   engine::Variant(std::string("https://levels.example/")));
     struct Case {
         const char *url;
@@ -912,7 +913,7 @@ TEST_F(CommunityOnlineTest, ADownloadStoresOnlyAUsableLevelOfTheSameService) {
     server->control().add_fault(hold);
     engine::Task<CommunityResult> download = service->download_level({{"id", moved}});
     ASSERT_TRUE(run_until([&] { return server->held_count() == 1; }, 400));
-    tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+    tree().settings().set_setting(velmora::project_keys::API_BASE_URL,
                                   engine::Variant(std::string("http://localhost:1")));
     server->release_held();
     CommunityResult result = run(std::move(download));
@@ -925,7 +926,7 @@ TEST_F(CommunityOnlineTest, ADownloadStoresOnlyAUsableLevelOfTheSameService) {
     EXPECT_TRUE(run(service->download_level({{"id", stored}})).value("cached").get<bool>());
     EXPECT_TRUE(run(service->download_level({{"id", moved}})).restricted);
     set_online(true);
-    tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+    tree().settings().set_setting(velmora::project_keys::API_BASE_URL,
                                   engine::Variant(std::string("")));
     EXPECT_EQ(run(service->download_level({{"id", moved}})).error,
               "This level is not available offline.");

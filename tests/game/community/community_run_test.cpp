@@ -9,6 +9,7 @@
 #include "game/community/creator_identity.h"
 #include "engine/io/unicode.h"
 #include "game/core/privacy_settings.h"
+#include "game/core/project_keys.h"
 
 namespace velmora::test {
 namespace {
@@ -33,7 +34,7 @@ protected:
         privacy = new PrivacySettings();
         root()->add_child(privacy);
         tree().services().add("PrivacySettings", privacy);
-        tree().settings().set_setting(engine::ProjectSettings::API_BASE_URL,
+        tree().settings().set_setting(velmora::project_keys::API_BASE_URL,
                                       engine::Variant(std::string("https://community.example")));
         start();
         service->set_course_hooks(

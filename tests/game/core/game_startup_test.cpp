@@ -16,6 +16,7 @@
 #include "game/core/input_manager.h"
 #include "game/core/level_manager.h"
 #include "game/core/privacy_settings.h"
+#include "game/core/project_keys.h"
 #include "game/services/android_services.h"
 #include "game/services/interstitial_ads.h"
 #include "game/services/leaderboard_service.h"
@@ -114,9 +115,16 @@ CommunityLevelService *community_service(engine::SceneTree &tree) {
     return tree.services().find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME);
 }
 
+TEST_F(GameStartupTest, ThePackagedSettingsCarryTheGameKeys) {
+    const auto &settings = tree().settings();
+    // The game carries no community address: the packaged value is empty.
+    EXPECT_EQ(settings.get_string(velmora::project_keys::API_BASE_URL, "unset"), "");
+    EXPECT_FALSE(settings.get_bool(velmora::project_keys::COMPACT_EDITOR_LAYOUT, true));
+}
+
 TEST_F(GameStartupTest, CommunityAddressIsThePackagedOneUnlessTheRunGivesOne) {
     const std::string packaged =
-        tree().settings().get_string(engine::ProjectSettings::API_BASE_URL);
+        tree().settings().get_string(velmora::project_keys::API_BASE_URL);
     GameStartup::start(tree());
     ASSERT_NE(community_service(tree()), nullptr);
     EXPECT_EQ(community_service(tree())->api_base_url(), packaged);
