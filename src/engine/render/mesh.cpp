@@ -111,6 +111,8 @@ uint64_t Mesh::version() const {
 
 AABB Mesh::get_aabb() const {
     _ensure();
+    // Every culled instance asks each frame; the vertices change only with the version.
+    if (_aabb_version == _version) return _aabb;
     bool first = true;
     AABB box;
     for (const auto &s : _surfaces) {
@@ -123,6 +125,8 @@ AABB Mesh::get_aabb() const {
             }
         }
     }
+    _aabb = box;
+    _aabb_version = _version;
     return box;
 }
 

@@ -80,6 +80,9 @@ private:
     mutable bool _dirty = false;
     mutable bool _regenerating = false;
     mutable uint64_t _version = 1;
+    // get_aabb() of `_aabb_version`; 0 is no version.
+    mutable AABB _aabb;
+    mutable uint64_t _aabb_version = 0;
     uint64_t _resource_id;
 };
 

@@ -150,6 +150,7 @@ Renderer3D::~Renderer3D() {
 void Renderer3D::_collect_garbage() {
     for (auto it = _meshes.begin(); it != _meshes.end();) {
         if (it->second->owner.expired()) {
+            ++_gpu_uploads;
             it->second->release();
             it = _meshes.erase(it);
         } else {
@@ -172,6 +173,7 @@ Renderer3D::GpuSurface *Renderer3D::_gpu_surface(const Mesh &mesh, int index) {
     GpuMesh &gpu = *slot;
     uint64_t version = mesh.version();
     if (gpu.version != version || gpu.surfaces.empty()) {
+        ++_gpu_uploads;
         gpu.release();
         gpu.owner = mesh.weak_from_this();
         gpu.version = version;
@@ -308,10 +310,11 @@ GlProgram *Renderer3D::_program_for(const Material *material, bool blend, uint32
 }
 
 void Renderer3D::_ensure_shadow_map() {
-    if (_shadow_texture && _shadow_allocated == _shadow_size) return;
+    if (_shadow_texture && _shadow_allocated == _shadow_used) return;
+    _shadow_valid = false;
     if (!_shadow_texture) glGenTextures(1, &_shadow_texture);
     glBindTexture(GL_TEXTURE_2D, _shadow_texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, _shadow_size, _shadow_size, 0,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, _shadow_used, _shadow_used, 0,
                  GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -326,7 +329,7 @@ void Renderer3D::_ensure_shadow_map() {
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    _shadow_allocated = _shadow_size;
+    _shadow_allocated = _shadow_used;
 }
 
 void Renderer3D::_bind_globals(GlProgram &p) {
@@ -473,7 +476,10 @@ void Renderer3D::_draw_sky(const World3D &world, const CameraView &camera, float
     if (loc >= 0)
         glUniform4f(loc, fog.x, fog.y, fog.z, env->fog_enabled ? env->fog_sky_affect : 0.0f);
     set_float(p, "u_alpha", 1.0f);
-    glDisable(GL_DEPTH_TEST);
+    // Drawn after the opaque surfaces, onto the samples still at the cleared depth only.
+    set_float(p, "u_far_depth", _clip_control ? 0.0f : 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_EQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -482,33 +488,72 @@ void Renderer3D::_draw_sky(const World3D &world, const CameraView &camera, float
     ++_stats.draw_calls;
 }
 
+// What one frame draws, gathered once and read by every pass.
+struct Renderer3D::FrameDraw {
+    const World3D *world = nullptr;
+    const CameraView *camera = nullptr;
+    RenderTarget *target = nullptr;
+    const Frame *frame = nullptr;
+    const Environment *env = nullptr;
+    float aspect = 1.0f;
+    const RenderLight *shadow_light = nullptr;
+    // The light's box: casters outside it throw nothing into the view.
+    glm::mat4 light_matrix{1.0f};
+    std::vector<Record> records;
+    std::vector<Item> items, casters;
+    std::vector<Batch> batches, shadow_batches;
+    // Everything the shadow map is drawn from; the same bytes draw the same map.
+    std::vector<unsigned char> shadow_inputs;
+    // GL state carried from one colour pass to the next.
+    GlProgram *current = nullptr;
+    CullMode cull = CullMode::Back;
+    bool cull_set = false;
+};
+
 void Renderer3D::render(const World3D &world, const CameraView &camera, RenderTarget &target,
                         const Frame &frame) {
     _stats = Stats();
     if (target.width() <= 0 || target.height() <= 0) return;
     ++_frame;
     _collect_garbage();
-    float aspect = static_cast<float>(target.width()) / static_cast<float>(target.height());
-    const Environment *env = world.get_environment().get();
+    FrameDraw f;
+    f.world = &world;
+    f.camera = &camera;
+    f.target = &target;
+    f.frame = &frame;
+    f.env = world.get_environment().get();
+    f.aspect = static_cast<float>(target.width()) / static_cast<float>(target.height());
+    _set_globals(f);
+    if (f.shadow_light) _fit_shadow(f);
+    _gather(f);
+    _batch(f);
+    if (f.shadow_light) _shadow_pass(f);
+    _begin_colour(f);
+    _opaque_pass(f);
+    _sky_pass(f);
+    _transparent_pass(f);
+    _overlay_pass(f);
+    _end_colour(f);
+}
 
-    // Shared values.
+void Renderer3D::_set_globals(FrameDraw &f) {
+    const CameraView &camera = *f.camera;
     Globals &g = _globals;
     g = Globals();
     glm::mat4 view = camera.view_matrix();
-    g.view_projection = camera.projection_matrix(aspect, _clip_control) * view;
+    g.view_projection = camera.projection_matrix(f.aspect, _clip_control) * view;
     g.camera_position = camera.transform.origin;
-    g.time = static_cast<float>(frame.time);
+    g.time = static_cast<float>(f.frame->time);
     g.log_depth = 2.0f / std::log2(std::max(camera.far, camera.near * 1.001f) + 1.0f);
-    if (env) {
-        g.ambient = linear_rgb(env->ambient_light_color, env->ambient_light_energy);
-        if (env->fog_enabled) {
-            Vector3 f = linear_rgb(env->fog_light_color);
-            g.fog[0] = f.x, g.fog[1] = f.y, g.fog[2] = f.z,
-            g.fog[3] = std::max(0.0f, env->fog_density);
+    if (f.env) {
+        g.ambient = linear_rgb(f.env->ambient_light_color, f.env->ambient_light_energy);
+        if (f.env->fog_enabled) {
+            Vector3 fog = linear_rgb(f.env->fog_light_color);
+            g.fog[0] = fog.x, g.fog[1] = fog.y, g.fog[2] = fog.z,
+            g.fog[3] = std::max(0.0f, f.env->fog_density);
         }
     }
-    const RenderLight *shadow_light = nullptr;
-    for (const RenderLight *light : world.lights()) {
+    for (const RenderLight *light : f.world->lights()) {
         if (!light->visible || g.light_count >= 4) continue;
         Vector3 to_light = light->transform.basis.z.normalized();
         Vector3 c = linear_rgb(light->color, light->energy);
@@ -519,27 +564,71 @@ void Renderer3D::render(const World3D &world, const CameraView &camera, RenderTa
         g.light_color[i * 3] = c.x;
         g.light_color[i * 3 + 1] = c.y;
         g.light_color[i * 3 + 2] = c.z;
-        if (light->shadow_enabled && !shadow_light) {
-            shadow_light = light;
+        if (light->shadow_enabled && !f.shadow_light) {
+            f.shadow_light = light;
             g.shadow_light = i;
         }
     }
+}
 
-    // Gather draw items.
-    Frustum frustum(camera.projection_matrix(aspect, false) * view);
-    std::vector<Record> records;
-    std::vector<Item> items;
-    std::vector<Item> casters;
+void Renderer3D::_fit_shadow(FrameDraw &f) {
+    const CameraView &camera = *f.camera;
+    const RenderLight *light = f.shadow_light;
+    Globals &g = _globals;
+    // About one shadow texel per pixel across the view: a larger map costs fill and clears on
+    // every frame without sharper shadows.
+    int wanted = 256;
+    while (wanted < std::max(f.target->width(), f.target->height()) && wanted < _shadow_size)
+        wanted *= 2;
+    _shadow_used = std::min(wanted, _shadow_size);
+    // Fit the light's box around the part of the view the shadows cover.
+    float reach = std::min(std::max(camera.far, camera.near), light->shadow_max_distance);
+    Vector2 size(static_cast<float>(f.target->width()), static_cast<float>(f.target->height()));
+    Vector3 corners[8];
+    int k = 0;
+    for (float d : {camera.near, reach})
+        for (Vector2 px : {Vector2(0, 0), Vector2(size.x, 0), Vector2(0, size.y), size})
+            corners[k++] = camera.project_position(px, d, size);
+    Vector3 center;
+    for (const Vector3 &c : corners) center += c / 8.0f;
+    float radius = 0.0f;
+    for (const Vector3 &c : corners) radius = std::max(radius, c.distance_to(center));
+    radius = std::max(radius, 0.01f);
+    glm::vec3 dir = (-light->transform.basis.z).normalized().to_glm();
+    glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    // Snap the centre to whole texels so shadows do not crawl when the camera moves.
+    glm::mat4 rot = glm::lookAt(glm::vec3(0), dir, up);
+    glm::vec3 c_ls = glm::vec3(rot * glm::vec4(center.to_glm(), 1.0f));
+    float texel = 2.0f * radius / static_cast<float>(_shadow_used);
+    c_ls.x = std::floor(c_ls.x / texel) * texel;
+    c_ls.y = std::floor(c_ls.y / texel) * texel;
+    glm::vec3 c = glm::vec3(glm::inverse(rot) * glm::vec4(c_ls, 1.0f));
+    // Casters up to a few radii toward the light still throw shadows into the box.
+    float back = radius * 4.0f + 50.0f;
+    glm::mat4 light_view = glm::lookAt(c - dir * back, c, up);
+    glm::mat4 light_proj = glm::orthoRH_NO(-radius, radius, -radius, radius, 0.0f, back + radius);
+    g.light_matrix = light_proj * light_view;
+    f.light_matrix = g.light_matrix;
+    float range = back + radius;
+    g.shadow_bias = (light->shadow_bias + texel * 1.5f) / range;
+    g.shadow_texel = 1.0f / static_cast<float>(_shadow_used);
+}
+
+void Renderer3D::_gather(FrameDraw &f) {
+    const CameraView &camera = *f.camera;
+    glm::mat4 view = camera.view_matrix();
+    Frustum frustum(camera.projection_matrix(f.aspect, false) * view);
+    Frustum light_box(f.light_matrix);
     auto push_record = [&](const Transform3D &t, const Color &c) {
         Record r;
         glm::mat4 m = t.to_glm();
         std::copy(glm::value_ptr(m), glm::value_ptr(m) + 16, r.model);
         r.color[0] = c.r, r.color[1] = c.g, r.color[2] = c.b, r.color[3] = c.a;
-        records.push_back(r);
+        f.records.push_back(r);
     };
     glm::vec3 eye = camera.transform.origin.to_glm();
     glm::vec3 fwd = camera.forward().to_glm();
-    for (const RenderInstance *inst : world.instances()) {
+    for (const RenderInstance *inst : f.world->instances()) {
         if (!inst->visible) continue;
         const MultiMesh *mm = inst->multimesh.get();
         const Mesh *mesh = mm ? mm->get_mesh().get() : inst->mesh.get();
@@ -553,12 +642,14 @@ void Renderer3D::render(const World3D &world, const CameraView &camera, RenderTa
         bool in_view = frustum.intersects(box);
         float alpha = std::clamp(1.0f - inst->transparency, 0.0f, 1.0f) * inst->modulate.a;
         if (alpha <= 0.0f) continue;
-        bool cast = inst->cast_shadow && shadow_light && inst->transparency <= 0.0f;
+        // A caster wholly beside the light's box would only be clipped away there.
+        bool cast = inst->cast_shadow && f.shadow_light && inst->transparency <= 0.0f &&
+                    light_box.intersects(box);
         if (!in_view && !cast) {
             ++_stats.culled;
             continue;
         }
-        uint32_t first = static_cast<uint32_t>(records.size());
+        uint32_t first = static_cast<uint32_t>(f.records.size());
         Color base = inst->modulate.with_alpha(alpha);
         if (mm) {
             for (int i = 0; i < mm->visible_instance_count(); ++i)
@@ -567,7 +658,7 @@ void Renderer3D::render(const World3D &world, const CameraView &camera, RenderTa
         } else {
             push_record(placed, base);
         }
-        uint32_t count = static_cast<uint32_t>(records.size()) - first;
+        uint32_t count = static_cast<uint32_t>(f.records.size()) - first;
         float depth = glm::dot(box.get_center().to_glm() - eye, fwd);
         if (in_view)
             _stats.instances += static_cast<int>(count);
@@ -580,18 +671,21 @@ void Renderer3D::render(const World3D &world, const CameraView &camera, RenderTa
             if (!mat) mat = &_default_material;
             bool blend = mat->is_transparent() || alpha < 1.0f;
             if (cast && mat->casts_shadow() && !mat->is_depth_test_disabled())
-                casters.push_back(
+                f.casters.push_back(
                     {0, 0, 0, nullptr, nullptr, gpu, CullMode::Disabled, first, count});
             if (!in_view) continue;
             uint32_t features = 0;
             GlProgram *program = _program_for(mat, blend, features);
             if (!program) continue;
             int pass = mat->is_depth_test_disabled() ? 2 : blend ? 1 : 0;
-            items.push_back({pass, mat->get_render_priority(), depth, program, mat, gpu,
-                             mat->cull_mode(), first, count});
+            f.items.push_back({pass, mat->get_render_priority(), depth, program, mat, gpu,
+                               mat->cull_mode(), first, count});
         }
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+}
+
+void Renderer3D::_batch(FrameDraw &f) {
+    std::stable_sort(f.items.begin(), f.items.end(), [](const Item &a, const Item &b) {
         if (a.pass != b.pass) return a.pass < b.pass;
         if (a.priority != b.priority) return a.priority < b.priority;
         if (a.pass == 0) {
@@ -601,12 +695,12 @@ void Renderer3D::render(const World3D &world, const CameraView &camera, RenderTa
         }
         return a.depth > b.depth;  // far first, so nearer blended surfaces cover farther ones
     });
-    std::stable_sort(casters.begin(), casters.end(),
+    std::stable_sort(f.casters.begin(), f.casters.end(),
                      [](const Item &a, const Item &b) { return a.surface < b.surface; });
 
     // Merge neighbours that share program, material and mesh into one instanced draw.
     std::vector<Record> upload;
-    upload.reserve(records.size() * 2);
+    upload.reserve(f.records.size() * 2);
     auto make_batches = [&](const std::vector<Item> &list, std::vector<Batch> &out) {
         for (const Item &it : list) {
             if (out.empty() || out.back().pass != it.pass || out.back().program != it.program ||
@@ -616,86 +710,72 @@ void Renderer3D::render(const World3D &world, const CameraView &camera, RenderTa
                 b.offset = static_cast<uint32_t>(upload.size());
                 out.push_back(b);
             }
-            upload.insert(upload.end(), records.begin() + it.first,
-                          records.begin() + it.first + it.count);
+            upload.insert(upload.end(), f.records.begin() + it.first,
+                          f.records.begin() + it.first + it.count);
             out.back().count += it.count;
         }
     };
-    std::vector<Batch> batches, shadow_batches;
-    make_batches(items, batches);
-    make_batches(casters, shadow_batches);
+    make_batches(f.items, f.batches);
+    std::size_t shadow_start = upload.size();
+    make_batches(f.casters, f.shadow_batches);
+    if (f.shadow_light) {
+        auto add = [&](const void *data, std::size_t size) {
+            const auto *bytes = static_cast<const unsigned char *>(data);
+            f.shadow_inputs.insert(f.shadow_inputs.end(), bytes, bytes + size);
+        };
+        add(glm::value_ptr(f.light_matrix), sizeof(float) * 16);
+        add(&_shadow_used, sizeof _shadow_used);
+        add(&_gpu_uploads, sizeof _gpu_uploads);
+        for (const Batch &b : f.shadow_batches) {
+            add(&b.surface, sizeof b.surface);
+            add(&b.surface->vao, sizeof b.surface->vao);
+            add(&b.count, sizeof b.count);
+        }
+        add(upload.data() + shadow_start, (upload.size() - shadow_start) * sizeof(Record));
+    }
     glBindBuffer(GL_ARRAY_BUFFER, _instance_buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload.size() * sizeof(Record)),
                  upload.empty() ? nullptr : upload.data(), GL_STREAM_DRAW);
+}
 
-    // Shadow map.
-    if (shadow_light) {
-        _ensure_shadow_map();
-        // Fit the light's box around the part of the view the shadows cover.
-        float reach =
-            std::min(std::max(camera.far, camera.near), shadow_light->shadow_max_distance);
-        Vector2 size(static_cast<float>(target.width()), static_cast<float>(target.height()));
-        Vector3 corners[8];
-        int k = 0;
-        for (float d : {camera.near, reach})
-            for (Vector2 px : {Vector2(0, 0), Vector2(size.x, 0), Vector2(0, size.y), size})
-                corners[k++] = camera.project_position(px, d, size);
-        Vector3 center;
-        for (const Vector3 &c : corners) center += c / 8.0f;
-        float radius = 0.0f;
-        for (const Vector3 &c : corners) radius = std::max(radius, c.distance_to(center));
-        radius = std::max(radius, 0.01f);
-        glm::vec3 dir = (-shadow_light->transform.basis.z).normalized().to_glm();
-        glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-        // Snap the centre to whole texels so shadows do not crawl when the camera moves.
-        glm::mat4 rot = glm::lookAt(glm::vec3(0), dir, up);
-        glm::vec3 c_ls = glm::vec3(rot * glm::vec4(center.to_glm(), 1.0f));
-        float texel = 2.0f * radius / static_cast<float>(_shadow_size);
-        c_ls.x = std::floor(c_ls.x / texel) * texel;
-        c_ls.y = std::floor(c_ls.y / texel) * texel;
-        glm::vec3 c = glm::vec3(glm::inverse(rot) * glm::vec4(c_ls, 1.0f));
-        // Casters up to a few radii toward the light still throw shadows into the box.
-        float back = radius * 4.0f + 50.0f;
-        glm::mat4 light_view = glm::lookAt(c - dir * back, c, up);
-        glm::mat4 light_proj =
-            glm::orthoRH_NO(-radius, radius, -radius, radius, 0.0f, back + radius);
-        g.light_matrix = light_proj * light_view;
-        float range = back + radius;
-        g.shadow_bias = (shadow_light->shadow_bias + texel * 1.5f) / range;
-        g.shadow_texel = 1.0f / static_cast<float>(_shadow_size);
-
-        glBindFramebuffer(GL_FRAMEBUFFER, _shadow_fbo);
-        glViewport(0, 0, _shadow_size, _shadow_size);
-        if (_clip_control) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.0f);
-        if (epoxy_is_desktop_gl())
-            glClearDepth(1.0);
-        else
-            glClearDepthf(1.0f);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        if (GlProgram *depth = _program(SceneShaderSource::DEPTH_ONLY, nullptr)) {
-            depth->use();
-            int loc = depth->location("u_view_projection");
-            if (loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(g.light_matrix));
-            for (const Batch &b : shadow_batches) _draw_batch(b);
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        _stats.shadow_drawn = true;
+void Renderer3D::_shadow_pass(FrameDraw &f) {
+    _ensure_shadow_map();
+    _stats.shadow_drawn = true;
+    // A still scene under a still light keeps the map it has.
+    if (_shadow_valid && f.shadow_inputs == _shadow_inputs) return;
+    _shadow_inputs = std::move(f.shadow_inputs);
+    _shadow_valid = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, _shadow_fbo);
+    glViewport(0, 0, _shadow_used, _shadow_used);
+    if (_clip_control) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    if (epoxy_is_desktop_gl())
+        glClearDepth(1.0);
+    else
+        glClearDepthf(1.0f);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (GlProgram *depth = _program(SceneShaderSource::DEPTH_ONLY, nullptr)) {
+        depth->use();
+        int loc = depth->location("u_view_projection");
+        if (loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(f.light_matrix));
+        for (const Batch &b : f.shadow_batches) _draw_batch(b);
     }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
 
-    // Colour passes.
-    target.bind_for_drawing();
+void Renderer3D::_begin_colour(FrameDraw &f) {
+    f.target->bind_for_drawing();
     if (_clip_control) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    Color clear = frame.transparent_background ? Color(0, 0, 0, 0)
-                  : env                        ? env->background_color
-                                               : Color(0, 0, 0, 1);
-    glClearColor(clear.r, clear.g, clear.b, frame.transparent_background ? 0.0f : 1.0f);
+    Color clear = f.frame->transparent_background ? Color(0, 0, 0, 0)
+                  : f.env                         ? f.env->background_color
+                                                  : Color(0, 0, 0, 1);
+    glClearColor(clear.r, clear.g, clear.b, f.frame->transparent_background ? 0.0f : 1.0f);
     glDepthMask(GL_TRUE);
     float clear_depth = _clip_control ? 0.0f : 1.0f;
     if (epoxy_is_desktop_gl())
@@ -703,41 +783,61 @@ void Renderer3D::render(const World3D &world, const CameraView &camera, RenderTa
     else
         glClearDepthf(clear_depth);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    _draw_sky(world, camera, aspect, frame);
-
     glActiveTexture(GL_TEXTURE0 + SHADOW_UNIT);
     glBindTexture(GL_TEXTURE_2D, _shadow_texture ? _shadow_texture : 0);
     glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer3D::_sky_pass(FrameDraw &f) {
+    _draw_sky(*f.world, *f.camera, f.aspect, *f.frame);
+    // The sky's program and panorama replaced what the surfaces had bound.
+    f.current = nullptr;
+    f.cull_set = false;
+    for (auto &[key, program] : _programs) program->bound_material = nullptr;
+}
+
+void Renderer3D::_opaque_pass(FrameDraw &f) {
+    _colour_pass(f, 0);
+}
+
+void Renderer3D::_transparent_pass(FrameDraw &f) {
+    _colour_pass(f, 1);
+}
+
+void Renderer3D::_overlay_pass(FrameDraw &f) {
+    _colour_pass(f, 2);
+}
+
+void Renderer3D::_colour_pass(FrameDraw &f, int pass) {
+    // Batches are sorted by pass, so each pass is one run of them.
+    auto first = std::find_if(f.batches.begin(), f.batches.end(),
+                              [pass](const Batch &b) { return b.pass == pass; });
+    auto last =
+        std::find_if(first, f.batches.end(), [pass](const Batch &b) { return b.pass != pass; });
+    if (first == last) return;
     GLenum depth_func = _clip_control ? GL_GREATER : GL_LESS;
-    GlProgram *current = nullptr;
-    int state_pass = -1;
-    CullMode state_cull = CullMode::Back;
-    bool cull_set = false;
-    for (const Batch &b : batches) {
-        if (b.pass != state_pass) {
-            state_pass = b.pass;
-            if (b.pass == 0) {
-                glEnable(GL_DEPTH_TEST);
-                glDepthFunc(depth_func);
-                glDepthMask(GL_TRUE);
-                glDisable(GL_BLEND);
-            } else {
-                if (b.pass == 1) {
-                    glEnable(GL_DEPTH_TEST);
-                    glDepthFunc(depth_func);
-                } else {
-                    glDisable(GL_DEPTH_TEST);
-                }
-                glDepthMask(GL_FALSE);
-                glEnable(GL_BLEND);
-                // Alpha accumulates as coverage, so a transparent viewport composes correctly.
-                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                                    GL_ONE_MINUS_SRC_ALPHA);
-            }
+    if (pass == 0) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(depth_func);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    } else {
+        if (pass == 1) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(depth_func);
+        } else {
+            glDisable(GL_DEPTH_TEST);
         }
-        if (!cull_set || b.cull != state_cull) {
-            cull_set = true;
-            state_cull = b.cull;
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        // Alpha accumulates as coverage, so a transparent viewport composes correctly.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    for (auto it = first; it != last; ++it) {
+        const Batch &b = *it;
+        if (!f.cull_set || b.cull != f.cull) {
+            f.cull_set = true;
+            f.cull = b.cull;
             if (b.cull == CullMode::Disabled) {
                 glDisable(GL_CULL_FACE);
             } else {
@@ -745,14 +845,17 @@ void Renderer3D::render(const World3D &world, const CameraView &camera, RenderTa
                 glCullFace(b.cull == CullMode::Back ? GL_BACK : GL_FRONT);
             }
         }
-        if (b.program != current) {
-            current = b.program;
-            current->use();
-            _bind_globals(*current);
+        if (b.program != f.current) {
+            f.current = b.program;
+            f.current->use();
+            _bind_globals(*f.current);
         }
-        _bind_material(*current, b.material);
+        _bind_material(*f.current, b.material);
         _draw_batch(b);
     }
+}
+
+void Renderer3D::_end_colour(FrameDraw &f) {
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
@@ -760,7 +863,7 @@ void Renderer3D::render(const World3D &world, const CameraView &camera, RenderTa
     glDepthMask(GL_TRUE);
     if (_clip_control) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     for (auto &[key, program] : _programs) program->bound_material = nullptr;
-    target.resolve();
+    f.target->resolve();
 }
 
 }  // namespace engine

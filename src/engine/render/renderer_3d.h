@@ -67,6 +67,22 @@ private:
     struct GpuTexture;
     struct Item;
     struct Record;
+    struct FrameDraw;
+
+    // The frame's steps and passes, in the order render() runs them.
+    void _set_globals(FrameDraw &f);
+    void _fit_shadow(FrameDraw &f);
+    void _gather(FrameDraw &f);
+    void _batch(FrameDraw &f);
+    void _shadow_pass(FrameDraw &f);
+    void _begin_colour(FrameDraw &f);
+    void _sky_pass(FrameDraw &f);
+    void _opaque_pass(FrameDraw &f);
+    void _transparent_pass(FrameDraw &f);
+    // Surfaces drawn without depth test, over everything else.
+    void _overlay_pass(FrameDraw &f);
+    void _colour_pass(FrameDraw &f, int pass);
+    void _end_colour(FrameDraw &f);
 
     GpuSurface *_gpu_surface(const Mesh &mesh, int surface);
     GlProgram *_program(uint32_t features, const Shader *shader);
@@ -81,7 +97,8 @@ private:
 
     bool _gles;
     bool _clip_control;
-    int _shadow_size = 2048;
+    int _shadow_size = 2048;  // the largest shadow map
+    int _shadow_used = 2048;  // this frame's, matched to the target
     Stats _stats;
     uint64_t _frame = 0;
     std::string _last_shader_error;
@@ -97,6 +114,11 @@ private:
     uint32_t _white_texture = 0;
     uint32_t _shadow_fbo = 0, _shadow_texture = 0;
     int _shadow_allocated = 0;
+    // What the shadow map holds was drawn from these inputs (see FrameDraw).
+    bool _shadow_valid = false;
+    std::vector<unsigned char> _shadow_inputs;
+    // Bumped whenever a GPU mesh is made or dropped, so a reused buffer name is not the same.
+    uint64_t _gpu_uploads = 0;
     StandardMaterial _default_material;
     StandardMaterial _error_material;
 

@@ -259,10 +259,12 @@ std::string SceneShaderSource::fragment(uint32_t features, bool gles, const std:
 std::string SceneShaderSource::sky_vertex(bool gles) {
     return header(0, gles) + R"(
 out vec2 v_ndc;
+// The far end of the depth range: the sky fills only what no surface covers.
+uniform float u_far_depth;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     v_ndc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, u_far_depth, 1.0);
 }
 )";
 }
