@@ -2,12 +2,15 @@
 // through the service, and a 5 MiB level fetched by the resumable download, side by side with the
 // curl program fetching the same file (when it is installed) for a throughput ratio.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/community_server.h"
 #include "engine/core/clock.h"
@@ -19,6 +22,8 @@
 #include "game/core/privacy_settings.h"
 #include "game/core/project_keys.h"
 
+extern char **environ;
+
 namespace {
 
 engine::Json level_of(const std::string &title, std::size_t objects, std::size_t padding) {
@@ -26,11 +31,18 @@ engine::Json level_of(const std::string &title, std::size_t objects, std::size_t
     list.push_back({{"object_id", "start"}, {"asset_id", "system:start"}});
     list.push_back({{"object_id", "finish"}, {"asset_id", "system:finish"}});
     for (std::size_t i = 0; i < objects; ++i)
-        list.push_back({{"object_id", "piece-" + std::to_string(i) + "-" + std::string(padding, 'p')},
-                        {"asset_id", "system:checkpoint"}});
-    return {{"schema", "velmora-community-level"}, {"schema_version", 1}, {"title", title},
-            {"creator", "Bench"}, {"lives", 5}, {"environment", "default_sky"},
-            {"music", "none"}, {"test_passed", true}, {"objects", list}};
+        list.push_back(
+            {{"object_id", "piece-" + std::to_string(i) + "-" + std::string(padding, 'p')},
+             {"asset_id", "system:checkpoint"}});
+    return {{"schema", "velmora-community-level"},
+            {"schema_version", 1},
+            {"title", title},
+            {"creator", "Bench"},
+            {"lives", 5},
+            {"environment", "default_sky"},
+            {"music", "none"},
+            {"test_passed", true},
+            {"objects", list}};
 }
 
 // One server for the whole program, with a page of levels and one large level.
@@ -53,8 +65,10 @@ struct Fixture {
             server->seed_level({.level = level_of("Bench Level " + std::to_string(i), 20, 8),
                                 .cover = "",
                                 .votes = i});
-        large_id = server->seed_level({.level = level_of("Bench Large", 9000, 560), .cover = "", .votes = 0})
-                       .value_or("");
+        large_id =
+            server
+                ->seed_level({.level = level_of("Bench Large", 9000, 560), .cover = "", .votes = 0})
+                .value_or("");
     }
     ~Fixture() {
         if (server) server->stop();
@@ -123,22 +137,34 @@ void BM_LevelDownload(benchmark::State &state) {
 }
 BENCHMARK(BM_LevelDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same file through the curl program, for the ratio against BM_LevelDownload.
+// The same file through the curl program (started without a shell), for the ratio against
+// BM_LevelDownload; bench/download_bench.cpp pairs the two in one run.
+bool run_curl(const std::string &url, const std::string &path) {
+    std::vector<std::string> args = {"curl", "-s", "-f", "-o", path, url};
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void BM_LevelDownloadCurlProgram(benchmark::State &state) {
     Fixture &f = fixture();
-    if (std::system("curl --version > /dev/null 2>&1") != 0) {
-        state.SkipWithError("no curl program");
-        return;
-    }
     if (f.large_id.empty()) {
         state.SkipWithError("the large level was refused by the server");
         return;
     }
     const std::string path = f.folder + "/large.curl";
-    const std::string command = "curl -s -f -o '" + path + "' '" + f.server->base_url() +
-                                "/levels/" + f.large_id + "'";
+    const std::string url = f.server->base_url() + "/levels/" + f.large_id;
+    if (!run_curl(url, path)) {
+        state.SkipWithError("no curl program, or it failed");
+        return;
+    }
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+        if (!run_curl(url, path)) state.SkipWithError("curl failed");
     }
     const auto size = std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0;
     state.SetBytesProcessed(state.iterations() * std::int64_t(size));
