@@ -102,6 +102,7 @@ void AdDiagnosticsPanel::_build() {
     auto line = [body](int size, engine::Color colour) {
         engine::Label *label = screen_style::add_label(body, "", size, colour);
         label->set_auto_translate(false);  // filled with texts already translated
+        label->hide();                     // until there is something to say
         return label;
     };
     _version = line(16, screen_style::muted_colour());
@@ -129,6 +130,7 @@ void AdDiagnosticsPanel::_build() {
     _close->pressed.connect(this, [this] { close(); });
     screen_style::link_focus_ring({_copy, _close});
     _summary->set_text(engine::tr(WAITING));
+    _summary->show();
 }
 
 void AdDiagnosticsPanel::_layout() {
@@ -167,6 +169,7 @@ void AdDiagnosticsPanel::_refresh() {
 void AdDiagnosticsPanel::_show_unavailable(const std::string &summary) {
     _unavailable = summary;
     _summary->set_text(engine::tr(summary));
+    _summary->show();
     _copy->set_disabled(true);
 }
 
@@ -190,13 +193,15 @@ void AdDiagnosticsPanel::_accept(const engine::Json &value) {
 
 void AdDiagnosticsPanel::_render() {
     _report = ad_diagnostics::render(_snapshot, screen_style::build_version(*this));
-    _version->set_text(_report.version);
-    _summary->set_text(_report.summary);
-    _consent->set_text(_report.consent);
-    _sdk->set_text(_report.sdk);
-    _rewarded->set_text(_report.rewarded);
-    _interstitial->set_text(_report.interstitial);
-    _banner->set_text(_report.banner);
+    const std::pair<engine::Label *, const std::string *> lines[] = {
+        {_version, &_report.version},   {_summary, &_report.summary},
+        {_consent, &_report.consent},   {_sdk, &_report.sdk},
+        {_rewarded, &_report.rewarded}, {_interstitial, &_report.interstitial},
+        {_banner, &_report.banner}};
+    for (auto [label, text] : lines) {
+        label->set_text(*text);
+        label->set_visible(!text->empty());
+    }
 }
 
 void AdDiagnosticsPanel::_on_copy_pressed() {

@@ -187,6 +187,7 @@ void LeaderboardOverlay::_build() {
             inner_label(line, 18, screen_style::accent(), engine::HorizontalAlignment::Right);
         time->set_h_size_flags(SIZE_FILL);
         time->set_custom_minimum_size(engine::Vector2(140, 0));
+        time->set_text_direction(engine::TextDirection::LeftToRight);
         _rows.push_back(row);
         _row_labels.push_back(label);
         _row_times.push_back(time);

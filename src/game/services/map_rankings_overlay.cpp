@@ -425,6 +425,7 @@ void MapRankingsOverlay::_finish_load(const engine::Json &result, int generation
             _bottom->set_text(bottom == map_rankings::BottomButton::Refresh   ? REFRESH
                               : bottom == map_rankings::BottomButton::Connect ? CONNECT
                                                                               : TRY_AGAIN);
+            screen_style::fit_caption(_bottom);
             _bottom->show();
             _bottom->set_disabled(false);
             break;
@@ -498,14 +499,21 @@ void MapRankingsOverlay::_set_rows(const std::vector<map_rankings::Row> &rows) {
         button->add_child(line);
         const engine::Color rank_colour =
             i == 0 ? screen_style::accent_green() : screen_style::accent();
-        column_label(line, rows[i].rank, 64, engine::HorizontalAlignment::Left, rank_colour)
-            ->set_auto_translate(false);
-        column_label(line, rows[i].player_name, 0, engine::HorizontalAlignment::Left,
-                     screen_style::text_colour())
-            ->set_auto_translate(false);
-        column_label(line, rows[i].time, 150, engine::HorizontalAlignment::Right,
-                     screen_style::text_colour())
-            ->set_auto_translate(false);
+        // Ranks and times read left to right in every language; a name in its own script.
+        const std::pair<engine::Label *, engine::TextDirection> cells[] = {
+            {column_label(line, rows[i].rank, 64, engine::HorizontalAlignment::Left, rank_colour),
+             engine::TextDirection::LeftToRight},
+            {column_label(line, rows[i].player_name, 0, engine::HorizontalAlignment::Left,
+                          screen_style::text_colour()),
+             engine::TextDirection::Auto},
+            {column_label(line, rows[i].time, 150, engine::HorizontalAlignment::Right,
+                          screen_style::text_colour()),
+             engine::TextDirection::LeftToRight},
+        };
+        for (auto [cell, direction] : cells) {
+            cell->set_auto_translate(false);
+            cell->set_text_direction(direction);
+        }
         _row_buttons.push_back(button);
     }
 }
@@ -538,6 +546,7 @@ void MapRankingsOverlay::_update_sync_status() {
     _retry->set_disabled(_prompt_active);
     _connect->set_disabled(_prompt_active);
     _copy->set_text(COPY_DETAILS);
+    screen_style::fit_caption(_copy);
     _sync_focus();
     if (focus_in_box) {
         engine::GuiViewport *viewport = engine::GuiViewport::of(this);
@@ -640,6 +649,7 @@ void MapRankingsOverlay::_on_copy_pressed() {
         map_rankings::copied_details(_sync_state, _level_id, screen_style::build_version(*this));
     engine::platform().set_clipboard(engine::canonical_json(record, engine::JsonForm::Tabs));
     _copy->set_text("COPIED");
+    screen_style::fit_caption(_copy);
 }
 
 void MapRankingsOverlay::_on_community_submission(const std::string &level_id,

@@ -5,6 +5,7 @@
 #include "engine/core/tween.h"
 #include "engine/core/variant.h"
 #include "engine/input/input_map.h"
+#include "engine/text/text_line.h"
 #include "engine/ui/gui_viewport.h"
 #include "game/core/project_keys.h"
 #include "game/setup/device_setup.h"
@@ -44,9 +45,9 @@ void button_styles(engine::Theme &theme, const std::string &type, engine::Color 
     theme.set_stylebox("hover_pressed", type, flat(darker(fill, 0.25f), 12, border, 1));
     theme.set_stylebox("disabled", type,
                        flat(fill.with_alpha(0.35f), 12, border.with_alpha(0.25f), 1));
-    auto ring = flat(engine::Color(0, 0, 0, 0), 14, accent(), 3);
+    // Drawn inside the button, so a scrolling list that clips its rows never cuts the ring.
+    auto ring = flat(engine::Color(0, 0, 0, 0), 12, accent(), 3);
     ring->draw_center = false;
-    ring->set_expand_margin_all(3);
     theme.set_stylebox("focus", type, ring);
     theme.set_color("font_color", type, text);
     theme.set_color("font_hover_color", type, text);
@@ -95,8 +96,9 @@ std::shared_ptr<const engine::Theme> theme() {
 std::shared_ptr<engine::StyleBoxFlat> panel_box(float radius, float border) {
     auto box =
         flat(panel_colour().with_alpha(0.97f), radius, accent().with_alpha(0.55f), border, 28, 24);
-    box->shadow_color = engine::Color(0, 0, 0, 0.45f);
-    box->shadow_size = 18;
+    box->shadow_color = engine::Color(0, 0, 0, 0.3f);
+    box->shadow_size = 8;
+    box->shadow_offset = engine::Vector2(0, 4);
     return box;
 }
 
@@ -120,6 +122,7 @@ engine::Button *add_button(engine::Node *parent, const std::string &text, float 
     button->set_clip_text(true);
     if (primary) button->set_theme_type_variation("PrimaryButton");
     parent->add_child(button);
+    shrink_caption_to_fit(button);
     return button;
 }
 
@@ -182,6 +185,37 @@ void shrink_to_fit(engine::Label *label, int largest, int smallest) {
         label->resized.connect(label, fit);
     }
     fit();
+}
+
+void fit_caption(engine::Button *button) {
+    if (!button->has_meta("caption_largest")) return;
+    const int largest = int(button->get_meta("caption_largest").as_int());
+    const int smallest = int(button->get_meta("caption_smallest").as_int());
+    const float room = button->size().x - button->get_theme_stylebox("normal")->minimum_size().x;
+    int size = largest;
+    if (room > 0 && !button->text().empty()) {
+        engine::TextLine line;
+        line.set_text(button->atr(button->text()));
+        line.set_font(button->get_theme_font("font"));
+        for (; size > smallest; --size) {
+            engine::TextLayoutOptions options;
+            options.size = float(size);
+            line.set_options(options);
+            if (line.size().x <= room) break;
+        }
+    }
+    if (button->get_theme_font_size("font_size") != size)
+        button->add_theme_font_size_override("font_size", size);
+}
+
+void shrink_caption_to_fit(engine::Button *button, int largest, int smallest) {
+    button->set_meta("caption_largest", engine::Variant(largest));
+    button->set_meta("caption_smallest", engine::Variant(smallest));
+    if (!button->has_meta("caption_connected")) {
+        button->set_meta("caption_connected", engine::Variant(true));
+        button->resized.connect(button, [button] { fit_caption(button); });
+    }
+    fit_caption(button);
 }
 
 std::string support_address(const engine::Node &node) {

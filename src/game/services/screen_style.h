@@ -48,6 +48,12 @@ void fade_and_scale_in(engine::Control *control, double seconds);
 // `smallest` whenever its size or text changes.
 void shrink_to_fit(engine::Label *label, int largest, int smallest);
 
+// Keeps the caption of `button` inside it by shrinking its font from `largest` down to
+// `smallest` (then an ellipsis) whenever its size changes; call `fit_caption` again after a new
+// caption.
+void shrink_caption_to_fit(engine::Button *button, int largest = 18, int smallest = 12);
+void fit_caption(engine::Button *button);
+
 // The support address and the privacy page, settings of the build.
 std::string support_address(const engine::Node &node);
 std::string privacy_page_url(const engine::Node &node);
