@@ -12,6 +12,7 @@
 #include "game/core/level_manager.h"
 #include "game/core/privacy_settings.h"
 #include "game/core/project_keys.h"
+#include "game/core/scene_transition.h"
 #include "game/services/android_services.h"
 #include "game/services/interstitial_ads.h"
 #include "game/services/leaderboard_service.h"
@@ -28,6 +29,7 @@ engine::Node *make_service(const std::string &name, const GameStartupOptions &op
     if (name == "GameSettings") return new GameSettings(options.input_map);
     if (name == "PrivacySettings") return new PrivacySettings();
     if (name == "LevelManager") return new LevelManager();
+    if (name == SceneTransition::SERVICE_NAME) return new SceneTransition();
     if (name == AudioManager::SERVICE_NAME) return new AudioManager();
     if (name == InputManager::SERVICE_NAME) return new InputManager();
     if (name == DeviceSetup::SERVICE_NAME) return new DeviceSetup();

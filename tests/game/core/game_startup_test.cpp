@@ -17,6 +17,7 @@
 #include "game/core/level_manager.h"
 #include "game/core/privacy_settings.h"
 #include "game/core/project_keys.h"
+#include "game/core/scene_transition.h"
 #include "game/services/android_services.h"
 #include "game/services/interstitial_ads.h"
 #include "game/services/leaderboard_service.h"
@@ -70,9 +71,9 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
 
     const std::vector<std::string> started = GameStartup::start(tree());
     const std::vector<std::string> expected = {
-        "GameSettings",    "PrivacySettings", "LevelManager",    "AudioManager",
-        "InputManager",    "DeviceSetup",     "InterstitialAds", "AndroidServices",
-        "LeaderboardService", "CommunityLevelService"};
+        "GameSettings",    "PrivacySettings",    "LevelManager",         "SceneTransition",
+        "AudioManager",    "InputManager",       "DeviceSetup",          "InterstitialAds",
+        "AndroidServices", "LeaderboardService", "CommunityLevelService"};
     EXPECT_EQ(started, expected);
     EXPECT_EQ(tree().services().names(), expected);
     EXPECT_EQ(entered, expected);
@@ -83,6 +84,7 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
     EXPECT_NE(services.find<GameSettings>("GameSettings"), nullptr);
     EXPECT_NE(services.find<PrivacySettings>("PrivacySettings"), nullptr);
     EXPECT_NE(services.find<LevelManager>("LevelManager"), nullptr);
+    EXPECT_NE(services.find<SceneTransition>(SceneTransition::SERVICE_NAME), nullptr);
     EXPECT_NE(services.find<AudioManager>(AudioManager::SERVICE_NAME), nullptr);
     EXPECT_NE(services.find<InputManager>(InputManager::SERVICE_NAME), nullptr);
     EXPECT_NE(services.find<DeviceSetup>(DeviceSetup::SERVICE_NAME), nullptr);
@@ -92,9 +94,6 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
     EXPECT_NE(services.find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME), nullptr);
     for (const std::string &name : expected)
         EXPECT_EQ(root()->get_node(name), services.find(name)) << name;
-    // Services this build does not have stay absent, for screens to probe.
-    for (const char *absent : {"SceneTransition"})
-        EXPECT_FALSE(services.has(absent)) << absent;
 
     // The connections the services make at the end of the start-up frame find their peers.
     step();
