@@ -5,7 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/audio/audio_stream.h"
+#include "engine/audio/audio_stream_player.h"
 #include "engine/core/node_3d.h"
+#include "engine/resource/resource_loader.h"
 #include "game/modules/feedback/special_feedback_burst.h"
 #include "support/test_tree.h"
 
@@ -132,6 +135,31 @@ TEST_F(SpecialFeedbackTest, MotesSprayOutAndCracksFall) {
     // mote 0: outward 0.7 m/s along x and 0.8 m/s up, pulled down by 0.7 m/s².
     EXPECT_NEAR(later.x, 0.22f + 0.7f * 0.5f, 0.03f);
     EXPECT_NEAR(later.y, 0.8f * 0.5f - 0.7f * 0.25f, 0.03f);
+}
+
+// The sounds are made by the project's own tool at build time.
+TEST_F(SpecialFeedbackTest, EveryCueHasAPackagedSoundThatEndsWithItsBurst) {
+    for (std::string_view cue : SpecialFeedback::CUES) {
+        auto sound = engine::ResourceLoader::instance()
+                         .load(SpecialFeedback::sound_path(cue))
+                         .get<engine::AudioStream>();
+        ASSERT_NE(sound, nullptr) << cue;
+        EXPECT_GT(sound->length_seconds(), 0.3) << cue;
+        EXPECT_LE(sound->length_seconds(), SpecialFeedbackBurst::LIFETIME) << cue;
+    }
+    SpecialFeedback::play(owner, "brake", {});
+    SpecialFeedbackBurst *burst = last_burst(*owner);
+    ASSERT_NE(burst, nullptr);
+    auto *sfx = dynamic_cast<engine::AudioStreamPlayer3D *>(burst->get_node("SpecialSFX"));
+    ASSERT_NE(sfx, nullptr);
+    EXPECT_EQ(sfx->bus(), "SFX");
+    EXPECT_FLOAT_EQ(sfx->volume_db(), -7.0f);
+    EXPECT_FLOAT_EQ(sfx->max_distance(), 28.0f);
+    SpecialFeedback::play(owner, "push", {});
+    auto *quiet =
+        dynamic_cast<engine::AudioStreamPlayer3D *>(last_burst(*owner)->get_node("SpecialSFX"));
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_FLOAT_EQ(quiet->volume_db(), -12.0f);
 }
 
 }  // namespace
