@@ -1,0 +1,120 @@
+// What every module of this set shares: the builder's order of set-up, preview before the tree,
+// settings by key, and the catalog entry its description gives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/physics/area_3d.h"
+#include "engine/resource/class_db.h"
+#include "game/level/catalog_package.h"
+#include "game/level/level_asset_catalog.h"
+#include "game/level/level_settings_table.h"
+#include "game/modules/module_registry.h"
+#include "game/modules/special_module.h"
+#include "module_world.h"
+
+namespace velmora {
+namespace {
+
+const char *const BUILT[] = {LevelAssetCatalog::CANNON_ID, LevelAssetCatalog::TRAMPOLINE_ID,
+                             LevelAssetCatalog::ACCELERATOR_ID, LevelAssetCatalog::FAN_ID,
+                             LevelAssetCatalog::BRAKE_ZONE_ID};
+
+std::vector<engine::Area3D *> sensors(engine::Node &node) {
+    std::vector<engine::Area3D *> out;
+    for (engine::Node *child : node.children(true)) {
+        if (auto *area = dynamic_cast<engine::Area3D *>(child)) out.push_back(area);
+        for (engine::Area3D *inner : sensors(*child)) out.push_back(inner);
+    }
+    return out;
+}
+
+TEST(ModuleContract, AModuleInPreviewBeforeTheTreeIsInertOnceInIt) {
+    for (const char *id : BUILT) {
+        const std::string path = ModuleRegistry::find(id)->scene_path();
+        test::ModuleWorld world;
+        engine::Node3D *module = test::ModuleWorld::instance_module(path, true, {});
+        ASSERT_NE(module, nullptr) << id;
+        auto *special = dynamic_cast<SpecialModule *>(module);
+        ASSERT_NE(special, nullptr) << id;
+        EXPECT_TRUE(special->is_preview()) << id;
+        world.course()->add_child(module);
+        world.step(2);
+        EXPECT_FALSE(module->is_physics_processing()) << id;
+        for (engine::Area3D *sensor : sensors(*module))
+            EXPECT_FALSE(sensor->is_monitoring()) << id << " " << sensor->name();
+        special->set_preview_mode(false);
+        world.step(2);
+        EXPECT_TRUE(module->is_physics_processing()) << id;
+        for (engine::Area3D *sensor : sensors(*module))
+            EXPECT_TRUE(sensor->is_monitoring()) << id << " " << sensor->name();
+    }
+}
+
+TEST(ModuleContract, SettingsBeforeAndAfterSetupGiveTheSameModule) {
+    engine::ClassDB &classes = engine::ClassDB::instance();
+    for (const char *id : BUILT) {
+        const ModuleDescription *description = ModuleRegistry::find(id);
+        std::map<std::string, engine::Variant> values;
+        for (const SettingsField &field : description->settings)
+            values[field.key] = engine::Variant(*field.max + 100.0);  // out of range on purpose
+        test::ModuleWorld world;
+        engine::Node3D *before = world.add_module(description->scene_path(), false, values);
+        engine::Node3D *after = world.add_module(description->scene_path());
+        world.step();
+        for (const auto &[key, value] : values) EXPECT_TRUE(classes.set(*after, key, value));
+        for (const SettingsField &field : description->settings) {
+            engine::Variant a, b;
+            ASSERT_TRUE(classes.get(*before, field.key, a)) << id << " " << field.key;
+            ASSERT_TRUE(classes.get(*after, field.key, b)) << id << " " << field.key;
+            EXPECT_EQ(a, b) << id << " " << field.key;
+        }
+    }
+}
+
+TEST(ModuleContract, DefaultsAndRangesOfTheClassesAreThoseOfTheSettingsTable) {
+    engine::ClassDB &classes = engine::ClassDB::instance();
+    for (const char *id : BUILT) {
+        test::ModuleWorld world;
+        const ModuleDescription *description = ModuleRegistry::find(id);
+        engine::Node3D *module = world.add_module(description->scene_path());
+        for (const SettingsField &field : LevelSettingsTable::fields(id)) {
+            engine::Variant value;
+            ASSERT_TRUE(classes.get(*module, field.key, value)) << id << " " << field.key;
+            EXPECT_DOUBLE_EQ(value.as_real(), field.default_value.get<double>())
+                << id << " " << field.key;
+            const engine::PropertyInfo *property =
+                classes.find_property(module->class_name(), field.key);
+            ASSERT_NE(property, nullptr);
+            EXPECT_DOUBLE_EQ(property->range_min, *field.min);
+            EXPECT_DOUBLE_EQ(property->range_max, *field.max);
+        }
+    }
+}
+
+TEST(ModuleContract, TheCatalogListsTheBuiltModulesFromThePackagedResourcesWithoutWarnings) {
+    test::ModuleWorld world;  // registers the game's classes and scenes
+    world.tree().clear_logs();
+    LevelAssetCatalog::install_package(CatalogPackage::from_resources());
+    for (const char *id : BUILT) {
+        EXPECT_TRUE(LevelAssetCatalog::has_asset(id)) << id;
+        const std::string scene = LevelAssetCatalog::scene_path(id);
+        EXPECT_FALSE(world.tree().logged(engine::LogLevel::Warning,
+                                         "Level editor asset is missing: " + scene))
+            << scene;
+    }
+    // A worker never builds the list: after a new package it reads the list as empty until the
+    // main thread has built it, then sees the modules too.
+    LevelAssetCatalog::install_package(CatalogPackage::from_resources());
+    bool seen = true;
+    std::thread([&] { seen = LevelAssetCatalog::has_asset(LevelAssetCatalog::CANNON_ID); }).join();
+    EXPECT_FALSE(seen);
+    EXPECT_TRUE(LevelAssetCatalog::has_asset(LevelAssetCatalog::CANNON_ID));
+    std::thread([&] { seen = LevelAssetCatalog::has_asset(LevelAssetCatalog::FAN_ID); }).join();
+    EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace velmora
