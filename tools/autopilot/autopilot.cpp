@@ -9,6 +9,8 @@
 //   --window                           plays in a 1280 x 720 window at real time, with sound
 //   --ball-friction F                  sets the ball's friction first (a check of the physics)
 //   --timeout SECONDS                  gives up on a try after that much game time (default 150)
+//   --trace, --freeze-at S, --freeze-after-finish S
+//                                      for watching: the ball's state, a still picture
 //
 // Prints one JSON line per course, {"path", "finished", "time", "lives_lost", "frames"}, then
 // "N finished, M failed"; exits 0 only when every course finished.
@@ -61,6 +63,8 @@ struct Options {
     float friction = 0.0f;
     double timeout = 150.0;
     bool trace = false;
+    double freeze_after_finish = -1.0;  // window only: seconds after the finish starts
+    double freeze_at = -1.0;            // window only: seconds of game time into a try
 };
 
 void usage(FILE *out) {
@@ -74,6 +78,11 @@ void usage(FILE *out) {
                  "  --ball-friction F  set the ball's friction before each try\n"
                  "  --timeout SECONDS  give up on a try after that much game time (default 150)\n"
                  "  --trace            print the ball's state twice a second to standard error\n"
+                 "  --freeze-after-finish SECONDS\n"
+                 "                     with --window: pause the game that long after the finish\n"
+                 "                     starts and keep showing it until the window is closed\n"
+                 "  --freeze-at SECONDS\n"
+                 "                     with --window: the same that many seconds into a try\n"
                  "Prints one JSON line per course and a summary line; exits 0 only when every\n"
                  "course finished.\n",
                  velmora::PlayScenes::TEST_COURSE_SCENE);
@@ -95,6 +104,24 @@ int parse(int argc, char **argv, Options &options) {
             return -1;
         } else if (a == "--all") {
             options.all = true;
+        } else if (a == "--freeze-after-finish") {
+            const char *v = value("seconds");
+            char *end = nullptr;
+            const double t = v ? std::strtod(v, &end) : -1.0;
+            if (!v || *end != '\0' || !(t >= 0.0) || t > 60.0) {
+                std::fprintf(stderr, "--freeze-after-finish needs seconds from 0 to 60\n");
+                return 2;
+            }
+            options.freeze_after_finish = t;
+        } else if (a == "--freeze-at") {
+            const char *v = value("seconds");
+            char *end = nullptr;
+            const double t = v ? std::strtod(v, &end) : -1.0;
+            if (!v || *end != '\0' || !(t >= 0.0) || t > 3600.0) {
+                std::fprintf(stderr, "--freeze-at needs seconds from 0 to 3600\n");
+                return 2;
+            }
+            options.freeze_at = t;
         } else if (a == "--trace") {
             options.trace = true;
         } else if (a == "--window") {
@@ -252,7 +279,23 @@ public:
         velmora::MapStartStop *finish = nullptr;
         for (auto *portal : portals)
             if (portal->is_finish()) finish = portal;
+        double finish_seen = -1.0;
         while (!_tree.quit_requested()) {
+            if (_window && finish && finish->_finish_started && finish_seen < 0.0)
+                finish_seen = _tree.clock().seconds();
+            const bool freeze_finish =
+                _options.freeze_after_finish >= 0.0 && finish_seen >= 0.0 &&
+                _tree.clock().seconds() - finish_seen >= _options.freeze_after_finish;
+            const bool freeze_time = _options.freeze_at >= 0.0 &&
+                                     _tree.clock().seconds() - started >= _options.freeze_at;
+            if (_window && (freeze_finish || freeze_time)) {
+                {
+                    // A still picture of the finish for a person (or a screenshot) to look at.
+                    _tree.set_pause(true);
+                    while (!_tree.quit_requested()) _frame();
+                    break;
+                }
+            }
             if (_tree.clock().seconds() - started > _options.timeout) break;
             if (ball->_awaiting_retry) break;
             if (finish && finish->_run_completed_at >= 0.0) {

@@ -259,8 +259,9 @@ engine::Node3D *PlayScenes::build_checkpoint() {
     ring->set_material_override(glow_material(GameplayVfx::CHECKPOINT_COLOR, 2.2f));
     ring->set_scale(Vector3(1.0f, 0.2f, 1.0f));
     ring->set_cast_shadows_setting(engine::VisualInstance3D::ShadowCasting::Off);
+    // The lamps stand on the posts, not on the turning glow.
     for (float side : {-1.0f, 1.0f}) {
-        auto *lamp = box(glow, side < 0 ? "LampLeft" : "LampRight", Vector3(0.22f, 0.22f, 0.22f),
+        auto *lamp = box(frame, side < 0 ? "LampLeft" : "LampRight", Vector3(0.22f, 0.22f, 0.22f),
                          Vector3(2.05f * side, 1.8f, 0.0f),
                          glow_material(GameplayVfx::CHECKPOINT_COLOR, 2.6f));
         lamp->set_cast_shadows_setting(engine::VisualInstance3D::ShadowCasting::Off);
