@@ -16,11 +16,14 @@
 //   radius            0.5 m
 //   mass              1.0 kg; forces from modules are scaled by it
 //   friction          0.9 (per contact the smaller of ball and surface counts); bounce 0.05
-//   damping           linear 0.05 /s, angular 0.6 /s (a coasting ball slows by rolling drag)
+//   damping           linear 0.05 /s, angular 0.08 /s: a ball let go at top speed still rolls
+//                     at 94 % of it a second later
 //   maximum speed     13 m/s driven on the flat (gravity may add more)
-//   acceleration      about 12 m/s^2 from rest on the flat at full input: torque 8, assist 5
-//                     (the assist's share drops as grip drops); 4 m/s^2 of steering in the air
+//   acceleration      about 12 m/s^2 from rest on the flat at full input (0 to 10 m/s in
+//                     0.93 s): torque 8, assist 5 (the assist's share drops as grip drops);
+//                     4 m/s^2 of steering in the air after 0.12 s airborne
 //   braking           reversing brakes at up to 18 m/s^2 through the assist, on any device
+//                     (top speed to a stop in 0.58 s)
 //   camera            6.2 m behind, 2.5 m above, turning at 2.4 rad/s x camera speed
 //
 // Falls: below the death floor (the page's `community_should_player_die` where the page offers
@@ -66,7 +69,7 @@ public:
     static constexpr float FRICTION = 0.9f;
     static constexpr float BOUNCE = 0.05f;
     static constexpr float LINEAR_DAMP = 0.05f;
-    static constexpr float ANGULAR_DAMP = 0.6f;
+    static constexpr float ANGULAR_DAMP = 0.08f;
     static constexpr float MAX_SPEED = 13.0f;
     // Linear acceleration the roll torque alone gives a gripping ball at full input.
     static constexpr float TORQUE_ACCELERATION = 8.0f;

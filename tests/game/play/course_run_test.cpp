@@ -2,6 +2,7 @@
 // a tilted checkpoint takes the return point, the Finish Portal records the crossing plus the
 // finish wait, and a fall spends a life and brings the ball back to the checkpoint at rest.
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,67 @@ TEST_F(CourseRunTest, AFastBallWhoseSamplesAllMissTheRadiusStillFinishes) {
         120));
     EXPECT_TRUE(finish->_finish_started);
     EXPECT_FALSE(sample_inside);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// How the ball answers the stick on a long flat deck: quick to speed, quick to stop when the
+// player reverses, and rolling on (slowing gently) when the player lets go.
+class BallFeelTest : public test::PlayTest {
+protected:
+    void SetUp() override {
+        PlayTest::SetUp();
+        auto *course = new FixedCourseRoot();
+        for (int i = 0; i < 8; ++i)
+            TestCourse::deck(course, "Deck", engine::Vector3(0, 0, 10 - 20.0f * i),
+                             engine::Vector3(0, 0, -10 - 20.0f * i));
+        course->add_child(PlayScenes::build_player());
+        show_page(course, false);
+        step();
+        ball = course->find_child_of_type<Ball>();
+        advance(Ball::APPEAR_HOLD_SECONDS + 0.05);
+    }
+    double seconds_until(const std::function<bool()> &done, double limit) {
+        double t = 0;
+        while (!done() && t < limit) {
+            step();
+            t += 1.0 / 60.0;
+        }
+        return t;
+    }
+    Ball *ball = nullptr;
+};
+
+TEST_F(BallFeelTest, ReachesSpeedQuicklyStopsFirmlyAndCoastsWhenLetGo) {
+    hold(GameSettings::ACTION_MOVE_FORWARD);
+    const double to_ten =
+        seconds_until([&] { return ball->linear_velocity().length() >= 10.0f; }, 5);
+    EXPECT_LT(to_ten, 1.2);
+    advance(2.0);
+    const float top = ball->linear_velocity().length();
+    EXPECT_GT(top, Ball::MAX_SPEED - 0.8f);
+    EXPECT_LT(top, Ball::MAX_SPEED + 0.8f);  // the input alone never runs away on the flat
+
+    release(GameSettings::ACTION_MOVE_FORWARD);
+    advance(1.0);
+    const float coasting = ball->linear_velocity().length();
+    EXPECT_GT(coasting, top * 0.6f);   // it rolls on
+    EXPECT_LT(coasting, top * 0.97f);  // but slows
+
+    hold(GameSettings::ACTION_MOVE_BACK);
+    const double to_stop =
+        seconds_until([&] { return ball->linear_velocity().z > -0.2f; }, 5);  // was rolling -z
+    EXPECT_LT(to_stop, 0.9);
+    int grounded = 0;
+    for (int i = 0; i < 60; ++i) {
+        step();
+        grounded += ball->is_on_ground() ? 1 : 0;
+    }
+    EXPECT_EQ(grounded, 60);  // no hopping while it rolls on a flat deck
 }
 
 }  // namespace
