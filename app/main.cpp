@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/audio/audio_server.h"
+#include "engine/core/build_identity.h"
 #include "engine/core/build_info.h"
 #include "engine/core/clock.h"
 #include "engine/core/error.h"
@@ -28,6 +29,7 @@
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/gui_viewport.h"
 #include "engine/ui/window_root.h"
+#include "game/core/game_registration.h"
 #include "game/core/game_startup.h"
 #include "game_window.h"
 
@@ -59,7 +61,9 @@ int parse_options(int argc, char **argv, Options &options) {
         const char *argument = argv[i];
         if (std::strcmp(argument, "--") == 0) break;  // the rest belongs to the game
         if (std::strcmp(argument, "--version") == 0) {
-            std::printf("%s\n", engine::ENGINE_REVISION);
+            velmora::register_game_resources();
+            std::printf("%s (build %s)\n", engine::ENGINE_REVISION,
+                        engine::build_identifier().c_str());
             return -1;
         } else if (std::strcmp(argument, "--help") == 0) {
             print_usage();

@@ -269,6 +269,11 @@ bool json_nesting_within(std::string_view text, int max_depth) {
 JsonParseResult parse_json(std::string_view text, int max_depth) {
     JsonParseResult result;
     if (text.substr(0, UTF8_BOM.size()) == UTF8_BOM) text.remove_prefix(UTF8_BOM.size());
+    // One mark is skipped, no more: the parser below would quietly skip a second one as well.
+    if (text.substr(0, UTF8_BOM.size()) == UTF8_BOM) {
+        result.error = "JSON text begins with more than one byte-order mark";
+        return result;
+    }
     if (!nesting_within(text, max_depth)) {
         result.error = "JSON nesting is too deep";
         return result;

@@ -24,7 +24,8 @@ struct JsonParseResult {
     std::string error;
 };
 
-// Parses one JSON text. A leading UTF-8 byte-order mark is skipped; integers stay integers
+// Parses one JSON text. One leading UTF-8 byte-order mark is skipped (a second one fails the
+// parse); integers stay integers
 // (signed 64-bit, or unsigned 64-bit above INT64_MAX), numbers with a fraction or exponent are
 // reals; bytes that are not UTF-8 inside strings become U+FFFD instead of failing the parse; a
 // text nested deeper than `max_depth` arrays/objects fails. Never throws.

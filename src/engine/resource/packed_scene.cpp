@@ -1,5 +1,6 @@
 #include "engine/resource/packed_scene.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <map>
@@ -25,6 +26,9 @@ namespace {
 constexpr int ZSTD_LEVEL = 3;
 constexpr int MAX_VALUE_DEPTH = 64;
 constexpr int MAX_INSTANCE_DEPTH = 32;
+// Progress while decoding: the sub-resources, then the nodes in blocks of about one in fifty.
+constexpr float RESOURCE_SHARE = 0.3f;
+constexpr std::size_t PROGRESS_BLOCKS = 50;
 
 enum Tag : std::uint8_t {
     TAG_NIL,
@@ -396,6 +400,8 @@ public:
             } else {
                 _r.fail();
             }
+            // Sub-resources take the first part of the scene's progress.
+            report_load_progress(RESOURCE_SHARE * float(i + 1) / float(n));
         }
         return _r.ok();
     }
@@ -686,7 +692,11 @@ Error PackedScene::decode(std::string_view bytes) {
     if (!dec.resource_table(error)) return error != OK ? error : ERR_FILE_CORRUPT;
     std::size_t count = r.count();
     std::vector<NodeState> nodes;
+    const std::size_t block = std::max<std::size_t>(1, count / PROGRESS_BLOCKS);
     for (std::size_t i = 0; i < count && r.ok(); ++i) {
+        if (i % block == 0)
+            report_load_progress(RESOURCE_SHARE +
+                                 (1.0f - RESOURCE_SHARE) * float(i) / float(count));
         NodeState s;
         std::uint64_t parent = r.varint();
         // The root has no parent; every other node's parent comes earlier.

@@ -4,12 +4,16 @@
 #include <cctype>
 
 #include "engine/audio/audio_stream.h"
+#include "engine/core/build_identity.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/image.h"
 #include "engine/io/file_system.h"
+#include "engine/io/image.h"
 #include "engine/io/paths.h"
+#include "engine/io/resources.h"
+#include "engine/io/sha256.h"
 #include "engine/render/texture.h"
+#include "engine/resource/material_text.h"
 #include "engine/resource/packed_scene.h"
 
 namespace engine {
@@ -21,6 +25,23 @@ constexpr std::size_t MAX_FILE_BYTES = std::size_t(1) << 30;
 // instead of waiting for itself.
 thread_local std::vector<std::string> loading_here;
 
+// Where the format loader running on this thread reports its progress: its own 0..1 mapped into
+// the request's range. A nested load (a sub-resource) reports nothing of its own to the outer one.
+struct ProgressSink {
+    const std::function<void(float)> *report = nullptr;
+    float from = 0.0f, to = 1.0f;
+};
+thread_local ProgressSink progress_here;
+
+struct ProgressScope {
+    ProgressSink saved;
+    ProgressScope(const std::function<void(float)> *report, float from, float to)
+        : saved(progress_here) {
+        progress_here = {report, from, to};
+    }
+    ~ProgressScope() { progress_here = saved; }
+};
+
 struct LoadingHere {
     explicit LoadingHere(const std::string &path) { loading_here.push_back(path); }
     ~LoadingHere() { loading_here.pop_back(); }
@@ -28,6 +49,12 @@ struct LoadingHere {
         return std::find(loading_here.begin(), loading_here.end(), path) != loading_here.end();
     }
 };
+
+bool has_extension(const std::string &path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
 
 std::string extension_of(const std::string &path) {
     std::size_t slash = path.find_last_of('/');
@@ -74,6 +101,13 @@ Error load_audio(std::string_view bytes, const std::string &path, ResourceRef &o
 }
 }  // namespace
 
+void report_load_progress(float fraction) {
+    const ProgressSink &sink = progress_here;
+    if (!sink.report || !*sink.report) return;
+    fraction = std::clamp(fraction, 0.0f, 1.0f);
+    (*sink.report)(sink.from + (sink.to - sink.from) * fraction);
+}
+
 void use_resource_loader_for_scenes(SceneTree &tree) {
     tree.set_scene_loader([](const std::string &path, std::unique_ptr<Node> &scene) {
         Error error = OK;
@@ -112,6 +146,8 @@ ResourceLoader::ResourceLoader(int workers) {
     _formats["scn"] = load_packed_scene;
     for (const char *ext : {"png", "jpg", "jpeg", "webp", "svg"}) _formats[ext] = load_texture;
     for (const char *ext : {"mp3", "wav", "ogg"}) _formats[ext] = load_audio;
+    _formats["material"] = load_material_text;
+    _formats["shader"] = load_shader_source;
     if (workers <= 0) {
         unsigned hardware = std::thread::hardware_concurrency();
         workers = static_cast<int>(std::clamp(hardware / 2, 1u, 4u));
@@ -121,10 +157,12 @@ ResourceLoader::ResourceLoader(int workers) {
 
 ResourceLoader::~ResourceLoader() {
     {
-        std::lock_guard lock(_mutex);
+        std::unique_lock lock(_mutex);
         _stopping = true;
+        _work_ready.notify_all();
+        // Further workers end once the queue is empty; they are not joined, so wait for them.
+        _request_done.wait(lock, [&] { return _extra_workers == 0; });
     }
-    _work_ready.notify_all();
     for (std::thread &t : _threads) t.join();
 }
 
@@ -143,40 +181,107 @@ void ResourceLoader::add_format(const std::string &extension, FormatLoader loade
     _formats[extension] = std::move(loader);
 }
 
+namespace {
+
+// The path a code scene is kept under: packaged paths without an extension get ".scn".
+std::string code_scene_path(std::string_view path) {
+    std::string canonical = ResourceLoader::canonical_path(path);
+    if (canonical.starts_with(ASSETS_SCHEME) && !has_extension(canonical)) canonical += ".scn";
+    return canonical;
+}
+
+}  // namespace
+
 void ResourceLoader::register_scene(std::string_view path, std::function<Node *()> builder) {
-    std::string canonical = canonical_path(path);
+    std::string canonical = code_scene_path(path);
     if (canonical.empty() || !builder) {
         log_error("Cannot register a scene under the path %s", std::string(path));
         return;
     }
+    if (canonical.starts_with(ASSETS_SCHEME)) add_code_resource(canonical);
     std::lock_guard lock(_mutex);
     _code_scenes[canonical] = std::move(builder);
     _cache.erase(canonical);
 }
 
 void ResourceLoader::unregister_scene(std::string_view path) {
-    std::string canonical = canonical_path(path);
+    std::string canonical = code_scene_path(path);
     std::lock_guard lock(_mutex);
-    _code_scenes.erase(canonical);
+    if (_code_scenes.erase(canonical) && canonical.starts_with(ASSETS_SCHEME))
+        remove_code_resource(canonical);
     _cache.erase(canonical);
 }
 
-bool ResourceLoader::exists(std::string_view path) const {
+std::vector<std::string> ResourceLoader::code_scene_paths() const {
+    std::lock_guard lock(_mutex);
+    std::vector<std::string> out;
+    for (const auto &[path, builder] : _code_scenes) out.push_back(path);
+    return out;
+}
+
+std::string ResourceLoader::resolve_path(std::string_view path, Error *error) const {
+    Error ignored;
+    Error &err = error ? *error : ignored;
     std::string canonical = canonical_path(path);
-    if (canonical.empty()) return false;
-    {
-        std::lock_guard lock(_mutex);
-        if (_code_scenes.count(canonical)) return true;
+    if (canonical.empty()) {
+        err = ERR_FILE_BAD_PATH;
+        return {};
     }
-    return file_exists(canonical);
+    if (!canonical.starts_with(ASSETS_SCHEME)) {
+        {
+            std::lock_guard lock(_mutex);
+            if (_code_scenes.count(canonical)) {
+                err = OK;
+                return canonical;
+            }
+        }
+        err = file_exists(canonical) ? OK : ERR_FILE_NOT_FOUND;
+        return canonical;
+    }
+    ResolvedResource resolved = resolve_resource(canonical);
+    err = resolved.error;
+    if (resolved.error == OK) return resolved.path;
+    if (resolved.error == ERR_INVALID_DATA) {
+        std::string names;
+        for (const std::string &candidate : resolved.candidates)
+            names += (names.empty() ? "" : ", ") + candidate;
+        log_error("Resource path %s names more than one resource: %s", std::string(path), names);
+    }
+    return canonical;
+}
+
+std::string ResourceLoader::_key(std::string_view path) const {
+    Error error = OK;
+    return resolve_path(path, &error);
+}
+
+bool ResourceLoader::exists(std::string_view path) const {
+    Error error = OK;
+    resolve_path(path, &error);
+    return error == OK;
 }
 
 bool ResourceLoader::is_scene_path(std::string_view path) const {
-    std::string canonical = canonical_path(path);
-    if (canonical.empty()) return false;
-    if (extension_of(canonical) == "scn") return true;
+    Error error = OK;
+    std::string resolved = resolve_path(path, &error);
+    if (resolved.empty()) return false;
+    if (extension_of(resolved) == "scn") return true;
     std::lock_guard lock(_mutex);
-    return _code_scenes.count(canonical) > 0;
+    return _code_scenes.count(resolved) > 0;
+}
+
+std::string ResourceLoader::trusted_digest(std::string_view path) const {
+    Error error = OK;
+    std::string resolved = resolve_path(path, &error);
+    if (error != OK) return {};
+    {
+        std::lock_guard lock(_mutex);
+        if (_code_scenes.count(resolved)) return sha256_hex(build_identifier() + "|" + resolved);
+    }
+    if (resolved.starts_with(ASSETS_SCHEME) && is_code_resource(resolved))
+        return sha256_hex(build_identifier() + "|" + resolved);
+    FileReadResult file = read_file(resolved, MAX_FILE_BYTES);
+    return file.error == OK ? sha256_hex(file.bytes) : std::string();
 }
 
 ResourceRef ResourceLoader::_cache_get(const std::string &path) const {
@@ -197,6 +302,8 @@ ResourceRef ResourceLoader::_load_uncached(const std::string &path, Error &error
         return {};
     }
     LoadingHere guard(path);
+    // A sub-resource loaded on the way reports into nothing; this load reports its own steps.
+    ProgressScope quiet(nullptr, 0.0f, 1.0f);
     progress(0.1f);
     std::function<Node *()> builder;
     FormatLoader format;
@@ -221,7 +328,7 @@ ResourceRef ResourceLoader::_load_uncached(const std::string &path, Error &error
         error = file.error;
         return {};
     }
-    progress(0.5f);
+    progress(0.2f);
     if (!format) {
         log_error("No loader for the resource %s", path);
         error = ERR_FILE_UNRECOGNIZED;
@@ -229,28 +336,42 @@ ResourceRef ResourceLoader::_load_uncached(const std::string &path, Error &error
     }
     ResourceRef out;
     _load_count.fetch_add(1);
-    error = format(file.bytes, path, out);
+    {
+        ProgressScope decoding(&progress, 0.2f, 0.95f);
+        error = format(file.bytes, path, out);
+    }
     if (error == OK && !out) error = FAILED;
     if (error != OK) {
         log_error("Unable to load resource %s: %s", path, error_name(error));
         return {};
     }
-    progress(0.9f);
+    progress(0.95f);
     return out;
 }
 
 ResourceRef ResourceLoader::load(std::string_view path, CacheMode cache, Error *error) {
+    return load_with_progress(path, {}, cache, error);
+}
+
+ResourceRef ResourceLoader::load_with_progress(std::string_view path,
+                                               const std::function<void(float)> &progress,
+                                               CacheMode cache, Error *error) {
     Error ignored;
     Error &err = error ? *error : ignored;
-    std::string canonical = canonical_path(path);
-    if (canonical.empty()) {
-        err = ERR_FILE_BAD_PATH;
-        return {};
-    }
+    std::string canonical = resolve_path(path, &err);
+    if (err != OK) return {};
+    float reported = 0.0f;
+    auto report = [&](float value) {
+        if (value <= reported) return;
+        reported = value;
+        if (progress) progress(value);
+    };
     std::unique_lock lock(_mutex);
     if (cache == CacheMode::REUSE) {
         if (ResourceRef cached = _cache_get(canonical)) {
             err = OK;
+            lock.unlock();
+            report(1.0f);
             return cached;
         }
         // Join a background request for the same path instead of loading twice.
@@ -259,15 +380,20 @@ ResourceRef ResourceLoader::load(std::string_view path, CacheMode cache, Error *
             std::shared_ptr<Request> request = it->second;
             _finish_here(lock, request);
             err = request->error;
-            return request->result;
+            ResourceRef result = request->result;
+            lock.unlock();
+            report(1.0f);
+            return result;
         }
     }
     lock.unlock();
-    ResourceRef loaded = _load_uncached(canonical, err, [](float) {});
+    ResourceRef loaded = _load_uncached(canonical, err, report);
     if (loaded && cache != CacheMode::IGNORE) {
         lock.lock();
         _cache_put(canonical, loaded);
+        lock.unlock();
     }
+    if (loaded) report(1.0f);
     return loaded;
 }
 
@@ -296,7 +422,7 @@ std::string ResourceLoader::path_of(const ResourceRef &resource) const {
 }
 
 bool ResourceLoader::has_cached(std::string_view path) const {
-    std::string canonical = canonical_path(path);
+    std::string canonical = _key(path);
     std::lock_guard lock(_mutex);
     return static_cast<bool>(_cache_get(canonical));
 }
@@ -306,9 +432,12 @@ void ResourceLoader::clear_cache() {
     _cache.clear();
 }
 
-Error ResourceLoader::load_threaded_request(std::string_view path, CacheMode cache) {
-    std::string canonical = canonical_path(path);
+Error ResourceLoader::load_threaded_request(std::string_view path, CacheMode cache,
+                                            bool use_sub_threads) {
+    // A path naming nothing (or two things) is still taken: the request fails on its worker.
+    std::string canonical = _key(path);
     if (canonical.empty()) return ERR_FILE_BAD_PATH;
+    bool extra = false;
     {
         std::lock_guard lock(_mutex);
         auto it = _requests.find(canonical);
@@ -330,15 +459,23 @@ Error ResourceLoader::load_threaded_request(std::string_view path, CacheMode cac
             }
         }
         _requests[canonical] = request;
-        _queue.push_back(request);
+        if (use_sub_threads) {
+            _queue.push_front(request);
+            const int idle = static_cast<int>(_threads.size()) + _extra_workers - _running;
+            extra = idle < static_cast<int>(_queue.size()) && _extra_workers < MAX_EXTRA_WORKERS;
+            if (extra) ++_extra_workers;
+        } else {
+            _queue.push_back(request);
+        }
     }
+    if (extra) std::thread([this] { _extra_worker(); }).detach();
     _work_ready.notify_one();
     return OK;
 }
 
 ThreadLoadStatus ResourceLoader::load_threaded_get_status(std::string_view path,
                                                           float *progress) const {
-    std::string canonical = canonical_path(path);
+    std::string canonical = _key(path);
     std::lock_guard lock(_mutex);
     auto it = _requests.find(canonical);
     if (it == _requests.end()) {
@@ -350,7 +487,7 @@ ThreadLoadStatus ResourceLoader::load_threaded_get_status(std::string_view path,
 }
 
 ResourceRef ResourceLoader::load_threaded_get(std::string_view path, Error *error) {
-    std::string canonical = canonical_path(path);
+    std::string canonical = _key(path);
     std::unique_lock lock(_mutex);
     auto it = _requests.find(canonical);
     if (it == _requests.end()) {
@@ -380,7 +517,7 @@ void ResourceLoader::_finish_here(std::unique_lock<std::mutex> &lock,
 }
 
 void ResourceLoader::load_threaded_release(std::string_view path) {
-    std::string canonical = canonical_path(path);
+    std::string canonical = _key(path);
     std::lock_guard lock(_mutex);
     auto it = _requests.find(canonical);
     if (it == _requests.end()) return;
@@ -396,7 +533,7 @@ void ResourceLoader::load_threaded_release(std::string_view path) {
 }
 
 bool ResourceLoader::is_loading_or_loaded(std::string_view path) const {
-    std::string canonical = canonical_path(path);
+    std::string canonical = _key(path);
     std::lock_guard lock(_mutex);
     return _requests.count(canonical) > 0 || static_cast<bool>(_cache_get(canonical));
 }
@@ -427,6 +564,25 @@ void ResourceLoader::_run(const std::shared_ptr<Request> &request) {
         --_running;
     }
     _request_done.notify_all();
+}
+
+void ResourceLoader::_extra_worker() {
+    for (;;) {
+        std::shared_ptr<Request> request;
+        {
+            std::lock_guard lock(_mutex);
+            if (_queue.empty()) {
+                --_extra_workers;
+                _request_done.notify_all();
+                return;
+            }
+            request = std::move(_queue.front());
+            _queue.pop_front();
+            request->started = true;
+            ++_running;
+        }
+        _run(request);
+    }
 }
 
 void ResourceLoader::_worker() {

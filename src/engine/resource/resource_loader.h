@@ -9,13 +9,18 @@
 //       auto scene = loader.load_threaded_get(path).get<PackedScene>();
 //
 // Paths: "Menu/x.scn" and "assets://Menu/x.scn" name the same packaged file; "userdata://..."
-// and plain file-system paths are files as they are. A scene built in code and registered under
-// a path ("Menu/loading_overlay") is found by `exists` and `load` like a file.
+// and plain file-system paths are files as they are. A packaged path may leave out the
+// extension ("Material/Audio/Menu/menu_select_wood") when one resource of that base name exists
+// (see engine/io/resources.h); a loaded resource is cached and reported under its full path. A
+// scene built in code and registered under a path ("Menu/loading_overlay") is found by `exists`,
+// `load` and folder listings like a file; registered without an extension it is given ".scn",
+// so its path reads "assets://Menu/loading_overlay.scn" like a packed scene's.
 //
 // Formats are chosen by the file's extension. Built in: packed scenes (".scn"), pictures as
 // textures (".png", ".jpg", ".jpeg", ".webp", ".svg") and sounds as audio streams (".mp3",
-// ".wav", ".ogg"); areas add theirs with `add_format`. Format loaders run on worker threads: they decode only, and
-// leave GPU work for the main thread's first use.
+// ".wav", ".ogg"), materials in their text form (".material", see material_text.h) and shader
+// sources (".shader"); areas add theirs with `add_format`. Format loaders run on worker threads:
+// they decode only, and leave GPU work for the main thread's first use.
 #pragma once
 
 #include <atomic>
@@ -43,6 +48,11 @@ class SceneTree;
 // Makes `tree.change_scene_to_file` and `reload_current_scene` load through the process-wide
 // loader (cached packed scenes and scenes built in code).
 void use_resource_loader_for_scenes(SceneTree &tree);
+
+// For format loaders: how far the resource being decoded on this thread has come, from 0 to 1
+// of its own decoding (per sub-resource, per block of nodes). The loader maps it into the
+// request's progress; outside a load it does nothing.
+void report_load_progress(float fraction);
 
 enum class CacheMode {
     REUSE,    // a cached copy when there is one; the loaded one is cached
@@ -76,12 +86,23 @@ public:
     // The form paths are kept in: packaged paths as "assets://...", others unchanged; "" for a
     // path that leaves its root.
     static std::string canonical_path(std::string_view path);
+    // The canonical path of the resource `path` names, with its extension (see resources.h);
+    // for a path naming nothing or more than one resource, the canonical path with `error` set
+    // (ERR_FILE_NOT_FOUND, ERR_INVALID_DATA with the candidates logged, ERR_FILE_BAD_PATH).
+    std::string resolve_path(std::string_view path, Error *error = nullptr) const;
+    // The paths of the scenes built in code, canonical, in code-point order.
+    std::vector<std::string> code_scene_paths() const;
+    // The digest that stands for a packaged resource in data prepared from it: the SHA-256 of a
+    // file's bytes, or for a resource made in code the SHA-256 of the build identifier, "|" and
+    // its canonical path (so a change of that code changes it); "" when the path names nothing.
+    std::string trusted_digest(std::string_view path) const;
 
     // Handles files ending in "." + `extension` (lower case, without the dot).
     void add_format(const std::string &extension, FormatLoader loader);
 
     // A scene built in code: `load(path)` answers a PackedScene whose instances come from
-    // `builder`. Registering a path again replaces the builder.
+    // `builder`. A packaged path without extension gets ".scn". Registering a path again
+    // replaces the builder.
     void register_scene(std::string_view path, std::function<Node *()> builder);
     void unregister_scene(std::string_view path);
 
@@ -97,6 +118,11 @@ public:
     // own error (ERR_FILE_CORRUPT, ...).
     ResourceRef load(std::string_view path, CacheMode cache = CacheMode::REUSE,
                      Error *error = nullptr);
+    // The same, calling `progress` with each new value from 0 to 1 as the load advances (a
+    // cached copy reports 1 at once).
+    ResourceRef load_with_progress(std::string_view path,
+                                   const std::function<void(float)> &progress,
+                                   CacheMode cache = CacheMode::REUSE, Error *error = nullptr);
     std::shared_ptr<PackedScene> load_scene(std::string_view path,
                                             CacheMode cache = CacheMode::REUSE,
                                             Error *error = nullptr);
@@ -111,9 +137,13 @@ public:
 
     // Starts loading `path` on a worker. OK also when a request for the path is already in
     // flight or its result waits to be taken: the request joins it (a failed one is tried
-    // again). ERR_FILE_BAD_PATH for a path
-    // that leaves its root.
-    Error load_threaded_request(std::string_view path, CacheMode cache = CacheMode::REUSE);
+    // again). ERR_FILE_BAD_PATH for a path that leaves its root. With `use_sub_threads` the
+    // request goes ahead of those waiting, and when every worker is busy a further worker
+    // thread is started for it (at most MAX_EXTRA_WORKERS at once), so a course never waits
+    // behind a row of preview pictures.
+    Error load_threaded_request(std::string_view path, CacheMode cache = CacheMode::REUSE,
+                                bool use_sub_threads = false);
+    static constexpr int MAX_EXTRA_WORKERS = 4;
     // The request's state and its progress from 0 to 1 (rising only; 1 once it ended).
     ThreadLoadStatus load_threaded_get_status(std::string_view path,
                                               float *progress = nullptr) const;
@@ -129,6 +159,7 @@ public:
     void wait_idle();
     // How many times a format loader ran (each real load, not each cache hit or join).
     std::uint64_t load_count() const { return _load_count.load(); }
+    int worker_count() const { return static_cast<int>(_threads.size()); }
 
 private:
     struct Request;
@@ -138,6 +169,9 @@ private:
     ResourceRef _cache_get(const std::string &path) const;
     void _cache_put(const std::string &path, const ResourceRef &resource);
     void _worker();
+    // Runs queued requests until none is left, then ends (a further worker).
+    void _extra_worker();
+    std::string _key(std::string_view path) const;
     void _run(const std::shared_ptr<Request> &request);
     // Waits for the request to end, running it on this thread when it still waits for a worker.
     // `lock` holds the loader's mutex on entry and on return.
@@ -152,6 +186,7 @@ private:
     std::map<std::string, std::shared_ptr<Request>> _requests;
     std::deque<std::shared_ptr<Request>> _queue;
     int _running = 0;
+    int _extra_workers = 0;  // further worker threads running now
     bool _stopping = false;
     std::vector<std::thread> _threads;
     std::atomic<std::uint64_t> _load_count{0};

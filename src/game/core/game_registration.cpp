@@ -1,7 +1,9 @@
 #include "game/core/game_registration.h"
 
+#include "engine/core/build_identity.h"
 #include "engine/resource/class_db.h"
 #include "engine/resource/resource_loader.h"
+#include "game/core/code_digests.h"
 #include "game/frontend/frontend_registration.h"
 #include "game/modules/module_registry.h"
 #include "game/play/play_scenes.h"
@@ -19,6 +21,8 @@ void register_game_resources(engine::ClassDB &classes, engine::ResourceLoader &l
 
 void register_game_resources() {
     static const bool done = [] {
+        // Before anything made in code is prepared or compared: the identity of that code.
+        engine::install_code_digests(code_digests());
         register_game_resources(engine::ClassDB::instance(), engine::ResourceLoader::instance());
         // The setup screens register into the process-wide registries only.
         register_setup_scenes();

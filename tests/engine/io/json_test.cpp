@@ -146,6 +146,10 @@ TEST(ParseJson, IgnoresALeadingByteOrderMark) {
     const auto parsed = parse_json("\xEF\xBB\xBF{\"a\": 1}");
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_EQ(parsed.value["a"], 1);
+    // One mark only: a text that still begins with one after it is no JSON.
+    const auto twice = parse_json("\xEF\xBB\xBF\xEF\xBB\xBF{\"a\": 1}");
+    EXPECT_FALSE(twice.ok);
+    EXPECT_FALSE(twice.error.empty());
 }
 
 TEST(ParseJson, FailuresAreValuesNotExceptions) {

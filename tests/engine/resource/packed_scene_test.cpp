@@ -298,7 +298,7 @@ TEST_F(PackedSceneTest, ASceneBuiltInCodeIsReferencedByItsPath) {
     std::unique_ptr<Node> copy = round_trip(course.get(), "userdata://badge_course.scn");
     ResourceLoader::instance().unregister_scene("Menu/test_badge");
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->get_node("Badge")->scene_file_path(), "assets://Menu/test_badge");
+    EXPECT_EQ(copy->get_node("Badge")->scene_file_path(), "assets://Menu/test_badge.scn");
     EXPECT_NE(copy->get_node("Badge/Star"), nullptr);
 }
 

@@ -113,7 +113,7 @@ TEST_F(ResourceLoaderTest, ScenesBuiltInCodeAreFoundLikeFiles) {
     std::unique_ptr<Node> overlay(scene->instantiate());
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->name(), "LoadingOverlay");
-    EXPECT_EQ(overlay->scene_file_path(), "assets://Menu/loading_overlay");
+    EXPECT_EQ(overlay->scene_file_path(), "assets://Menu/loading_overlay.scn");
 
     // Through the background loader as well.
     ASSERT_EQ(loader.load_threaded_request("Menu/loading_overlay"), OK);

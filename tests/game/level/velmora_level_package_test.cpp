@@ -215,6 +215,11 @@ TEST_F(VelmoraLevelPackageTest, ALeadingByteOrderMarkIsAccepted) {
     LevelPackageResult result =
         Package::decode("\xEF\xBB\xBF" + Definition::encode(test::complete_level()));
     EXPECT_TRUE(result.ok) << result.error;
+    // Only one: after it, a second mark is not JSON text.
+    result =
+        Package::decode("\xEF\xBB\xBF\xEF\xBB\xBF" + Definition::encode(test::complete_level()));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "This file is not valid .velmora JSON text.");
 }
 
 TEST_F(VelmoraLevelPackageTest, FileNamesAreSafeOnEverySystem) {

@@ -1,0 +1,29 @@
+# Every resource the game makes in code (scenes built by a factory, behaviours registered by
+# class), with the sources that make it, relative to this folder. Each gets a digest of those
+# sources at build time, and the build identifier changes with any of them, so data prepared
+# from this code (prepared scenes) is made again after a change. A path ending in "/" stands for
+# every code resource below that folder that has no line of its own. A subsystem that registers
+# a new resource adds its line here; a test checks that every registered one is covered.
+#
+#   velmora_code_resource(<path with extension> <source globs>...)
+
+velmora_code_resource("Menu/startup_intro.scn" frontend/startup_intro_stand_in.*)
+
+# Course play: the player, portals, checkpoints, effects, environment and the test course share
+# their builders and materials.
+foreach(scene Ball+Camera map_start_stop checkpoint gameplay_vfx world_environment test_course)
+    velmora_code_resource("Dev/${scene}.scn" play/*)
+endforeach()
+
+foreach(screen control_settings_overlay device_setup_overlay controller_text_entry
+               control_setup_overlay control_setup_preview control_setup_art device_setup_art)
+    velmora_code_resource("Menu/${screen}.scn" setup/*)
+endforeach()
+
+foreach(screen ad_diagnostics_panel leaderboard_overlay map_rankings_overlay
+               play_games_connection_prompt privacy_panel)
+    velmora_code_resource("Menu/${screen}.scn" services/*)
+endforeach()
+
+# The special modules and the course pieces made in code, with their shared contract.
+velmora_code_resource("Module/" modules/* modules/*/*)
