@@ -51,7 +51,7 @@ void AdDiagnosticsPanel::_enter_tree() {
     set_as_top_level(true);
     set_z_index(DRAW_ORDER);
     set_theme(screen_style::theme());
-    set_anchors_and_offsets_preset(PRESET_FULL_RECT);
+    screen_style::fit_to_view(this);
     if (engine::GuiViewport *viewport = engine::GuiViewport::of(this))
         _previous_focus = viewport->focus_owner();
     if (!_panel) _build();

@@ -84,7 +84,7 @@ void LeaderboardOverlay::_enter_tree() {
     set_as_top_level(true);
     set_z_index(DRAW_ORDER);
     set_theme(screen_style::theme());
-    set_anchors_and_offsets_preset(PRESET_FULL_RECT);
+    screen_style::fit_to_view(this);
     if (!_margin) _build();
     if (LeaderboardService *service = _service()) {
         service->changed.connect(this, [this] { _refresh(); });
@@ -243,7 +243,7 @@ void LeaderboardOverlay::_rebuild_focus() {
 
 void LeaderboardOverlay::open() {
     show();
-    screen_style::fade_and_scale_in(this, 0.25);
+    screen_style::fade_and_scale_in(_margin, 0.25);
     _rebuild_focus();
     _close->grab_focus();
 }

@@ -90,7 +90,7 @@ void MapRankingsOverlay::_enter_tree() {
     set_as_top_level(true);
     set_z_index(DRAW_ORDER);
     set_theme(screen_style::theme());
-    set_anchors_and_offsets_preset(PRESET_FULL_RECT);
+    screen_style::fit_to_view(this);
     if (!_margin) _build();
     const auto &services = tree()->services();
     if (auto *community =
@@ -354,6 +354,7 @@ engine::Task<void> MapRankingsOverlay::_reload(bool resume_sync, bool background
     if (!background) {
         _bottom->hide();
         _status->set_text(LOADING);
+        _status->show();
         _set_rows({});
         _displayed_rows = engine::Json::array();
     }
@@ -444,6 +445,7 @@ void MapRankingsOverlay::_finish_load(const engine::Json &result, int generation
     else if (remove)
         _set_rows({});
     _status->set_text(outcome.status);
+    _status->set_visible(!outcome.status.empty());
     if (outcome.ok)
         _displayed_rows = received;
     else if (remove)
@@ -680,7 +682,10 @@ void MapRankingsOverlay::_process(double delta) {
 
 void MapRankingsOverlay::_notification(int what) {
     engine::Control::_notification(what);
-    if (what == engine::NOTIFICATION_APPLICATION_PAUSED) {
+    if (what == engine::NOTIFICATION_TRANSLATION_CHANGED && _box) {
+        // The box and the details hold texts translated when they were built.
+        _update_sync_status();
+    } else if (what == engine::NOTIFICATION_APPLICATION_PAUSED) {
         _application_paused = true;
         _stop_timer();
     } else if (what == engine::NOTIFICATION_APPLICATION_RESUMED && _application_paused) {

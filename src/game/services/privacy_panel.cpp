@@ -97,7 +97,7 @@ void PrivacyPanel::_enter_tree() {
     set_as_top_level(true);
     set_z_index(DRAW_ORDER);
     set_theme(screen_style::theme());
-    set_anchors_and_offsets_preset(PRESET_FULL_RECT);
+    screen_style::fit_to_view(this);
     if (!_panel) _build();
     if (AndroidServices *bridge = _bridge()) {
         bridge->sign_in_result.connect(this, &PrivacyPanel::_on_sign_in_result);
@@ -470,6 +470,17 @@ std::vector<std::string> PrivacyPanel::texts() const {
             out.push_back(button->text());
     }
     return out;
+}
+
+void PrivacyPanel::_notification(int what) {
+    engine::Control::_notification(what);
+    if (what != engine::NOTIFICATION_TRANSLATION_CHANGED || !_panel || _leaving) return;
+    // Lines built from translated parts are built again in the new language; a finished
+    // deletion request keeps its reference on screen.
+    if (_view == View::Main || _view == View::Restart)
+        _refresh();
+    else if (_view == View::Notice)
+        _show_notice();
 }
 
 void PrivacyPanel::_gui_input(const engine::InputEvent &event) {

@@ -69,6 +69,7 @@ public:
 protected:
     void _enter_tree() override;
     void _exit_tree() override;
+    void _notification(int what) override;
     void _gui_input(const engine::InputEvent &event) override;
 
 private:

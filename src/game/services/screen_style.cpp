@@ -1,5 +1,7 @@
 #include "game/services/screen_style.h"
 
+#include <algorithm>
+
 #include "engine/core/project_settings.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
@@ -144,6 +146,23 @@ std::vector<engine::Control *> link_focus_ring(const std::vector<engine::Control
     return linked;
 }
 
+void fit_to_view(engine::Control *root, float least, float most) {
+    auto apply = [root, least, most] {
+        engine::GuiViewport *viewport = engine::GuiViewport::of(root);
+        if (!viewport) return;
+        const engine::Vector2 view = viewport->size();
+        const float factor = std::clamp(std::min(view.x / 1280.0f, view.y / 720.0f), least, most);
+        root->set_anchors_preset(engine::Control::PRESET_TOP_LEFT);
+        root->set_pivot_offset(engine::Vector2());
+        root->set_scale(engine::Vector2(factor, factor));
+        root->set_position(engine::Vector2());
+        root->set_size(view * (1.0f / factor));
+    };
+    if (engine::GuiViewport *viewport = engine::GuiViewport::of(root))
+        viewport->size_changed.connect(root, apply);
+    apply();
+}
+
 void fade_and_scale_in(engine::Control *control, double seconds) {
     control->set_modulate(engine::Color(1, 1, 1, 0));
     control->set_scale(engine::Vector2(0.96f, 0.96f));
@@ -221,11 +240,10 @@ void shrink_caption_to_fit(engine::Button *button, int largest, int smallest) {
 std::string support_address(const engine::Node &node) {
     std::string address = "privacy@velmora.games";
     if (node.tree())
-        address =
-            node.tree()
-                ->settings()
-                .get_setting(velmora::project_keys::SUPPORT_ADDRESS, engine::Variant(address))
-                .as_string();
+        address = node.tree()
+                      ->settings()
+                      .get_setting(velmora::project_keys::SUPPORT_ADDRESS, engine::Variant(address))
+                      .as_string();
     return address.empty() ? "privacy@velmora.games" : address;
 }
 

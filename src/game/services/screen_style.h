@@ -40,6 +40,11 @@ engine::Button *add_button(engine::Node *parent, const std::string &text, float 
 // as linked.
 std::vector<engine::Control *> link_focus_ring(const std::vector<engine::Control *> &ring);
 
+// Lays `root` out over the whole view in design units: the 1280 x 720 design size grows with
+// the view by min(width / 1280, height / 720), clamped to `least`..`most`, and follows every
+// change of the view's size. Smaller views keep real pixels (the screens' compact layouts).
+void fit_to_view(engine::Control *root, float least = 1.0f, float most = 2.0f);
+
 // Fades `control` in from transparent and lets it grow from 96 % to full size over `seconds`,
 // also while the game is paused.
 void fade_and_scale_in(engine::Control *control, double seconds);

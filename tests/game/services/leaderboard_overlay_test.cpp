@@ -182,9 +182,28 @@ TEST_F(TimesOverlayTest, OpeningFadesIn) {
     start();
     start_leaderboards();
     open();
-    EXPECT_LT(overlay->modulate().a, 0.5f);
+    auto *content =
+        dynamic_cast<engine::Control *>(overlay->close_button()->parent()->parent()->parent());
+    ASSERT_NE(content, nullptr);
+    EXPECT_LT(content->modulate().a, 0.5f);
     advance(0.3);
-    EXPECT_FLOAT_EQ(overlay->modulate().a, 1.0f);
+    EXPECT_FLOAT_EQ(content->modulate().a, 1.0f);
+}
+
+TEST_F(TimesOverlayTest, ALargerWindowShowsTheDesignLayoutScaledUpAndStillPicksItsButtons) {
+    start();
+    start_leaderboards();
+    gui->set_size(engine::Vector2(1920, 1080));
+    open();
+    EXPECT_FLOAT_EQ(overlay->scale().x, 1.5f);
+    EXPECT_EQ(overlay->size(), engine::Vector2(1280, 720));
+    const engine::Rect2 close = overlay->close_button()->global_rect();
+    EXPECT_GT(close.position.x + close.size.x, 1800.0f);
+    EXPECT_EQ(gui->control_at(close.position + close.size * 0.5f), overlay->close_button());
+    gui->set_size(engine::Vector2(800, 600));
+    step();
+    EXPECT_FLOAT_EQ(overlay->scale().x, 1.0f);
+    EXPECT_EQ(overlay->size(), engine::Vector2(800, 600));
 }
 
 }  // namespace
