@@ -22,6 +22,11 @@ using Reader = LevelValueReader;
 
 std::string bounded_text(const engine::Json *value, std::string_view missing, std::size_t length,
                          bool trim) {
+    if (!trim && value && value->is_string()) {
+        // A text already within bounds is kept as it is, without cutting a copy of it.
+        const std::string &given = value->get_ref<const std::string &>();
+        if (given.size() <= length && engine::is_valid_utf8(given)) return given;
+    }
     std::string text = Reader::text_form(value, missing);
     if (!trim) return engine::utf8_cut(text, length);
     // Trimmed again after the cut: a cut that ends on a blank would otherwise store a text that
@@ -120,14 +125,20 @@ void LevelStorage::for_each_clean_object(const engine::Json &level,
                                          const std::function<void(engine::Json &&)> &take) {
     const engine::Json *input = Reader::member(level, "objects");
     if (!input || !input->is_array()) return;
-    std::string asset_text;
+    engine::Json cleaned;
     for (const engine::Json &object : *input) {
-        if (!object.is_object()) continue;
-        const std::string_view asset_id =
-            Reader::text_view(Reader::member(object, "asset_id"), asset_text);
-        if (!is_stored_asset(asset_id)) continue;
-        take(cleaned_object(object, asset_id));
+        if (clean_object(object, cleaned)) take(std::move(cleaned));
     }
+}
+
+bool LevelStorage::clean_object(const engine::Json &object, engine::Json &out) {
+    if (!object.is_object()) return false;
+    std::string asset_text;
+    const std::string_view asset_id =
+        Reader::text_view(Reader::member(object, "asset_id"), asset_text);
+    if (!is_stored_asset(asset_id)) return false;
+    out = cleaned_object(object, asset_id);
+    return true;
 }
 
 std::string LevelStorage::encode(const engine::Json &level) {

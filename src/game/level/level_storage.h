@@ -26,6 +26,9 @@ public:
     static engine::Json sanitize_head(const engine::Json &level);
     static void for_each_clean_object(const engine::Json &level,
                                       const std::function<void(engine::Json &&)> &take);
+    // One object as for_each_clean_object() cleans it; false (and `out` untouched) for one
+    // that the cleaned record leaves out.
+    static bool clean_object(const engine::Json &object, engine::Json &out);
     static std::string encode(const engine::Json &level);
     static engine::Json decode(std::string_view text);
     static engine::Error save_file(const std::string &path, const engine::Json &level);

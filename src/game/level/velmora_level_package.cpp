@@ -51,50 +51,77 @@ bool decodes_as_jpeg(std::string_view bytes) {
     return image && !image->empty();
 }
 
+// The compact canonical text of a cleaned record without its identity, dates, test flag, cover
+// marker and rights, hashed as it is written: the objects come one at a time, so the cleaned
+// list is never held whole for it.
+class ContentIdWriter {
+public:
+    // `head` is the cleaned record with an empty object list.
+    explicit ContentIdWriter(engine::Json head) : _head(std::move(head)) {
+        for (const char *key :
+             {"level_id", "created_at", "updated_at", "test_passed", "thumbnail_hash", "rights"})
+            _head.erase(key);
+        _text += '{';
+        for (const auto &[key, value] : _head.items()) {
+            _member(key);
+            if (key == "objects") {
+                _text += '[';
+                return;
+            }
+            _write(value);
+        }
+    }
+
+    void add(const engine::Json &object) {
+        if (_objects++ > 0) _text += ',';
+        _write(object);
+        if (_text.size() >= PIECE) {
+            _digest.update(_text);
+            _text.clear();
+        }
+    }
+
+    std::string finish() {
+        _text += ']';
+        bool after = false;
+        for (const auto &[key, value] : _head.items()) {
+            if (after) {
+                _member(key);
+                _write(value);
+            }
+            after = after || key == "objects";
+        }
+        _text += '}';
+        _digest.update(_text);
+        return "import-" + _digest.finish_hex();
+    }
+
+private:
+    // Kept below this, the text is handed to the digest in pieces.
+    static constexpr std::size_t PIECE = 64 * 1024;
+
+    void _member(const std::string &key) {
+        if (_members++ > 0) _text += ',';
+        _write(engine::Json(key));
+        _text += ':';
+    }
+    void _write(const engine::Json &value) {
+        engine::append_canonical_json(_text, value, engine::JsonForm::Compact,
+                                      engine::JsonReals::RoundTrip);
+    }
+
+    engine::Json _head;
+    engine::Sha256 _digest;
+    std::string _text;
+    int _members = 0, _objects = 0;
+};
+
 }  // namespace
 
 std::string VelmoraLevelPackage::content_id(const engine::Json &level) {
-    // The compact canonical text of the cleaned record, hashed as it is written: the objects
-    // are cleaned and written one at a time, so the cleaned list is never held whole.
-    engine::Json head = LevelStorage::sanitize_head(level);
-    for (const char *key :
-         {"level_id", "created_at", "updated_at", "test_passed", "thumbnail_hash", "rights"})
-        head.erase(key);
-    engine::Sha256 digest;
-    std::string text;
-    const auto write = [&](const engine::Json &value) {
-        engine::append_canonical_json(text, value, engine::JsonForm::Compact,
-                                      engine::JsonReals::RoundTrip);
-    };
-    // Kept below this, the text is handed to the digest in pieces.
-    constexpr std::size_t PIECE = 64 * 1024;
-    text += '{';
-    bool first = true;
-    for (const auto &[key, value] : head.items()) {
-        if (!first) text += ',';
-        first = false;
-        write(engine::Json(key));
-        text += ':';
-        if (key != "objects") {
-            write(value);
-            continue;
-        }
-        text += '[';
-        bool first_object = true;
-        LevelStorage::for_each_clean_object(level, [&](engine::Json &&object) {
-            if (!first_object) text += ',';
-            first_object = false;
-            write(object);
-            if (text.size() >= PIECE) {
-                digest.update(text);
-                text.clear();
-            }
-        });
-        text += ']';
-    }
-    text += '}';
-    digest.update(text);
-    return "import-" + digest.finish_hex();
+    ContentIdWriter writer(LevelStorage::sanitize_head(level));
+    LevelStorage::for_each_clean_object(level, [&](engine::Json &&object) { writer.add(object); });
+    return writer.finish();
 }
 
 LevelPackageResult VelmoraLevelPackage::encode(const engine::Json &level, std::string_view cover) {
@@ -182,13 +209,26 @@ LevelPackageResult VelmoraLevelPackage::decode(std::string_view text) {
         cover = std::move(*bytes);
     }
 
-    engine::Json cleaned = Definition::sanitize_for_storage(*level);
+    // The cleaned record and the content id of it in one walk over the objects: each object is
+    // cleaned, and cleaned once more for the id exactly as content_id(cleaned) would.
+    engine::Json cleaned = LevelStorage::sanitize_head(*level);
+    ContentIdWriter id(LevelStorage::sanitize_head(cleaned));
+    engine::Json &objects = cleaned["objects"];
+    const engine::Json *input = Reader::member(*level, "objects");
+    if (input && input->is_array()) {
+        engine::Json once, twice;
+        for (const engine::Json &object : *input) {
+            if (!LevelStorage::clean_object(object, once)) continue;
+            if (LevelStorage::clean_object(once, twice)) id.add(twice);
+            objects.push_back(std::move(once));
+        }
+    }
     if (!Definition::validate(cleaned).valid)
         return failure(engine::tr("The level contains conflicting object identifiers."));
 
     LevelPackageResult result;
     result.ok = true;
-    result.content_id = content_id(cleaned);
+    result.content_id = id.finish();
     result.level = std::move(cleaned);
     result.cover = std::move(cover);
     return result;
