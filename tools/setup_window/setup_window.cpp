@@ -7,7 +7,8 @@
 // Screens: "settings" (the settings overlay on its keyboard page, the MOVE FORWARD row focused;
 // Escape closes it and the course is played), "keyboard" and "controller" (the setup sheet as a
 // replay), "wizard" (the touch setup wizard), "text-entry" (the controller keyboard sheet on a
-// course name field), "course" (the course alone).
+// course name field), "course" (the course alone). Settings are kept in a fresh temporary user
+// folder unless VELMORA_USER_DIR names one.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,16 @@ bool parse(int argc, char **argv, Options &options) {
 int main(int argc, char **argv) {
     Options options;
     if (!parse(argc, argv, options)) return 2;
+    // Rebinding here must not change the player's own settings: a throwaway user folder unless
+    // one is named.
+    if (!std::getenv("VELMORA_USER_DIR")) {
+        char folder[] = "/tmp/velmora-setup-window-XXXXXX";
+        if (!mkdtemp(folder)) {
+            std::fprintf(stderr, "No temporary user folder\n");
+            return 1;
+        }
+        setenv("VELMORA_USER_DIR", folder, 1);
+    }
 
     engine::RenderContextOptions window_options;
     window_options.title = "Velmora setup screens";
