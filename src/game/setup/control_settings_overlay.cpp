@@ -276,6 +276,7 @@ void ControlSettingsOverlay::open() {
     _sync_all();
     find_control("SafeMargin")->show();
     show();
+    _sync_touch_surface_input();
     set_pivot_offset(size() / 2.0f);
     if (_fade) _fade->kill();
     set_modulate(engine::Color(1, 1, 1, 0));
@@ -502,6 +503,7 @@ void ControlSettingsOverlay::_update_safe_margin() {
     if (auto *safe = find_control("SafeMargin"))
         safe->set_visible(is_visible() && !_device_setup_open && !_sub_overlay_open() &&
                           !_privacy_panel);
+    _sync_touch_surface_input();
 }
 
 // ---- device setup ----

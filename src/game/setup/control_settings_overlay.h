@@ -119,6 +119,8 @@ private:
     void _sub_overlay_closed(SubOverlay &slot);
     bool _sub_overlay_open() const;
     void _update_safe_margin();
+    // Each touch surface takes touches only while it shows and nothing is opened over it.
+    void _sync_touch_surface_input();
     void _finish_close();
 
     // Registers a control under its node name for `find_control`.

@@ -21,6 +21,7 @@
 #include "engine/ui/slider.h"
 #include "game/core/game_settings.h"
 #include "game/core/language_catalog.h"
+#include "game/play/touch_control_surface.h"
 #include "game/setup/control_settings_overlay.h"
 #include "game/setup/setup_style.h"
 
@@ -85,6 +86,10 @@ engine::Control *ControlSettingsOverlay::_build_touch_page() {
     preview_column->add_child(
         help("Drag the movement and camera controls to where your thumbs "
              "rest. Changes apply at once."));
+    auto *preview_surface = _named(new TouchControlSurface(), "TouchPreviewSurface");
+    preview_surface->set_v_size_flags(SIZE_EXPAND_FILL);
+    preview_surface->set_custom_minimum_size(Vector2(0, 220));
+    preview_column->add_child(preview_surface);
     auto *edit = _named(new engine::Button("EDIT LAYOUT FULL SCREEN"), "EditFullscreenButton");
     auto *reset = _named(new engine::Button("RESET TOUCH CONTROLS"), "ResetTouchButton");
 
@@ -200,10 +205,21 @@ engine::Control *ControlSettingsOverlay::_build_touch_page() {
     auto *editor_column = new engine::VBoxContainer();
     editor->add_child(editor_column);
     editor_column->add_child(heading("EDIT TOUCH LAYOUT"));
-    auto *spacer = new engine::Control();
-    spacer->set_v_size_flags(SIZE_EXPAND_FILL);
-    spacer->set_mouse_filter(MouseFilter::Ignore);
-    editor_column->add_child(spacer);
+    auto *editor_surface = _named(new TouchControlSurface(), "TouchFullscreenSurface");
+    editor_surface->set_v_size_flags(SIZE_EXPAND_FILL);
+    editor_column->add_child(editor_surface);
+    for (TouchControlSurface *surface : {preview_surface, editor_surface}) {
+        surface->edit_mode = true;
+        surface->haptics_enabled = false;
+        surface->layout_changed.connect(this, [this](std::string group, Vector2 anchor) {
+            if (GameSettings *settings = _settings())
+                settings->set_touch_anchor(group == "camera" ? "camera" : "move", anchor, false);
+        });
+        surface->layout_committed.connect(this, [this] {
+            if (GameSettings *settings = _settings()) settings->save_settings();
+        });
+        surface->visibility_changed.connect(this, [this] { _sync_touch_surface_input(); });
+    }
     auto *done = _named(new engine::Button("DONE"), "FullscreenDoneButton");
     done->set_focus_mode(FocusMode::All);
     done->set_custom_minimum_size(Vector2(160, 48));
@@ -645,6 +661,10 @@ void ControlSettingsOverlay::_sync_touch_page() {
         dynamic_cast<engine::Label *>(find_control(base + "Value"))
             ->set_text(percent(value * 100.0));
     }
+    for (const char *name : {"TouchPreviewSurface", "TouchFullscreenSurface"}) {
+        if (auto *surface = dynamic_cast<TouchControlSurface *>(find_control(name)))
+            surface->sync_from_settings(settings);
+    }
     auto *hide_all = dynamic_cast<engine::CheckButton *>(find_control("HideTouchControls"));
     auto *always = dynamic_cast<engine::CheckButton *>(find_control("AlwaysShowTouchToggle"));
     hide_all->set_pressed_no_signal(settings->touch_hidden());
@@ -725,6 +745,16 @@ void ControlSettingsOverlay::_sync_controller_status() {
         pattern.replace(at, 2, std::to_string(count));
     status->set_text(pattern);
     status->add_theme_color_override("font_color", style::READY_GREEN);
+}
+
+void ControlSettingsOverlay::_sync_touch_surface_input() {
+    const bool free = !_sub_overlay_open() && !_device_setup_open;
+    for (const char *name : {"TouchPreviewSurface", "TouchFullscreenSurface"}) {
+        auto *surface = dynamic_cast<TouchControlSurface *>(find_control(name));
+        if (!surface) continue;
+        // Disabling lets go of any touch the surface holds.
+        surface->set_controls_enabled(free && surface->is_visible_in_tree());
+    }
 }
 
 // ---- capture ----

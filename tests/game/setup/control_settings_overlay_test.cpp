@@ -14,6 +14,7 @@
 #include "engine/ui/option_button.h"
 #include "engine/ui/slider.h"
 #include "game/core/audio_manager.h"
+#include "game/play/touch_control_surface.h"
 #include "setup_fixture.h"
 
 namespace velmora {
@@ -302,6 +303,44 @@ TEST_F(ControlSettingsOverlayTest, TheFocusLinksFollowThePageColumns) {
     EXPECT_EQ(control("CameraSpeedSlider")->focus_neighbor(Side::Top),
               control("CameraJoystickButton"));
     EXPECT_EQ(control("MusicVolume")->focus_neighbor(Side::Top), control("MusicEnabled"));
+}
+
+TEST_F(ControlSettingsOverlayTest, DraggingAGroupMovesItOnBothSurfacesAndSavesWhenLifted) {
+    auto *preview = control<TouchControlSurface>("TouchPreviewSurface");
+    auto *editor = control<TouchControlSurface>("TouchFullscreenSurface");
+    gui->update_layout();
+    const engine::Vector2 before = settings->touch_move_anchor();
+    const engine::Vector2 from = preview->global_position() + preview->_movement_center();
+    const auto mouse = [this](engine::Vector2 at, bool pressed, bool motion) {
+        if (motion) {
+            engine::InputEventMouseMotion event;
+            event.position = event.global_position = at;
+            event.button_mask = engine::mouse_button_bit(engine::MouseButton::Left);
+            tree().dispatch_input(event);
+            return;
+        }
+        engine::InputEventMouseButton event;
+        event.position = event.global_position = at;
+        event.button_index = engine::MouseButton::Left;
+        event.pressed = pressed;
+        tree().dispatch_input(event);
+    };
+    EXPECT_TRUE(writes_nothing([&] {
+        mouse(from, true, false);
+        mouse(from - engine::Vector2(60, 30), false, true);
+    }));
+    EXPECT_NE(settings->touch_move_anchor(), before);
+    EXPECT_EQ(editor->move_anchor, settings->touch_move_anchor());
+    EXPECT_TRUE(writes_once([&] { mouse(from - engine::Vector2(60, 30), false, false); }));
+}
+
+TEST_F(ControlSettingsOverlayTest, SurfacesTakeNoTouchesWhileADeviceSetupRuns) {
+    auto *preview = control<TouchControlSurface>("TouchPreviewSurface");
+    EXPECT_TRUE(preview->_controls_enabled);
+    overlay->set_device_setup_active(true);
+    EXPECT_FALSE(preview->_controls_enabled);
+    overlay->set_device_setup_active(false);
+    EXPECT_TRUE(preview->_controls_enabled);
 }
 
 }  // namespace
