@@ -26,30 +26,39 @@ namespace {
 
 constexpr float PI = std::numbers::pi_v<float>;
 
-// A plank of light wood: fine straight grain with slow waves and a few darker late-wood lines,
-// seamless in both directions so the world-space projection shows no joints.
+// Light planks: four boards per tile with their own tone, straight fine grain with a slow
+// wave, a few darker late-wood lines and a thin joint between boards; seamless both ways, so
+// the world-space projection shows no tile edges.
 std::shared_ptr<engine::Texture> make_wood_grain() {
     constexpr int SIZE = 256;
+    constexpr int BOARDS = 4;
     std::vector<std::uint8_t> pixels(SIZE * SIZE * 4);
     auto hash = [](int x) {
-        std::uint32_t h = static_cast<std::uint32_t>(x) * 2654435761u;
-        h ^= h >> 15;
+        std::uint32_t h = static_cast<std::uint32_t>(x + 7) * 2654435761u;
+        h ^= h >> 13;
+        h *= 2246822519u;
+        h ^= h >> 16;
         return static_cast<float>(h % 1000u) / 1000.0f;
     };
     for (int y = 0; y < SIZE; ++y) {
         for (int x = 0; x < SIZE; ++x) {
             const float u = static_cast<float>(x) / SIZE;
             const float v = static_cast<float>(y) / SIZE;
-            const float wave = 0.035f * std::sin(2 * PI * (v * 2.0f + 0.3f * std::sin(2 * PI * u)));
-            const float rings = std::sin(2 * PI * (u + wave) * 14.0f);
-            const float fine = std::sin(2 * PI * (u + wave * 0.5f) * 61.0f);
-            const float streak = hash(static_cast<int>((u + wave) * 40.0f) % 40);
-            float shade = 0.86f + 0.06f * rings + 0.025f * fine - 0.08f * (streak > 0.82f);
+            const int board = x * BOARDS / SIZE;
+            const float across = u * BOARDS - static_cast<float>(board);  // 0..1 in the board
+            const float wave = 0.012f * std::sin(2 * PI * (v + 0.37f * hash(board))) +
+                               0.006f * std::sin(2 * PI * 3 * v + board);
+            const float grain = std::sin(2 * PI * (across + wave) * (5.0f + 3.0f * hash(board)));
+            const float fine = std::sin(2 * PI * (u + wave) * 96.0f);
+            const float late = std::pow(std::max(0.0f, grain), 12.0f);
+            float shade = 0.9f + 0.08f * (hash(board * 3 + 1) - 0.5f) + 0.025f * grain +
+                          0.015f * fine - 0.12f * late;
+            if (across < 0.012f || across > 0.988f) shade *= 0.62f;  // the joint
             shade = std::clamp(shade, 0.0f, 1.0f);
             std::uint8_t *p = &pixels[(y * SIZE + x) * 4];
-            p[0] = static_cast<std::uint8_t>(std::lround(238 * shade));
-            p[1] = static_cast<std::uint8_t>(std::lround(196 * shade));
-            p[2] = static_cast<std::uint8_t>(std::lround(142 * shade));
+            p[0] = static_cast<std::uint8_t>(std::lround(232 * shade));
+            p[1] = static_cast<std::uint8_t>(std::lround(190 * shade));
+            p[2] = static_cast<std::uint8_t>(std::lround(138 * shade));
             p[3] = 255;
         }
     }

@@ -1,0 +1,7 @@
+# The module showcase is a program of its own, not part of the test binary: it shows the built
+# modules live in one lit scene in a real window, for a look or a screenshot.
+get_target_property(module_test_sources ${target} SOURCES)
+list(FILTER module_test_sources EXCLUDE REGEX "/preview/")
+set_target_properties(${target} PROPERTIES SOURCES "${module_test_sources}")
+add_executable(velmora_module_showcase ${dir}/preview/module_showcase.cpp)
+target_link_libraries(velmora_module_showcase PRIVATE velmora_test_support)
