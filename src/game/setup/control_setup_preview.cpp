@@ -21,6 +21,7 @@
 #include "engine/render/world_environment.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/label.h"
+#include "game/play/touch_control_surface.h"
 #include "game/setup/setup_style.h"
 
 namespace velmora {
@@ -63,11 +64,37 @@ ControlSetupPreview::ControlSetupPreview() {
 
 void ControlSetupPreview::_ready() {
     _build_scene();
+    _controls = new TouchControlSurface();
+    _controls->set_name("PracticeControls");
+    _controls->haptics_enabled = false;
+    _controls->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
+    add_child(_controls);
+    _controls->movement_changed.connect(this, [this](Vector2 value, bool active) {
+        _movement = value;
+        _movement_active = active;
+        if (active) _last_interaction = _time;
+    });
+    _controls->camera_changed.connect(this, [this](float value, bool active) {
+        _turn = value;
+        _camera_active = active;
+        if (active) _last_interaction = _time;
+    });
+    for (engine::Label **caption : {&_move_caption, &_camera_caption}) {
+        *caption = setup_style::make_label(caption == &_move_caption ? "MOVEMENT" : "CAMERA", 11,
+                                           setup_style::MUTED_TEXT);
+        (*caption)->set_horizontal_alignment(engine::HorizontalAlignment::Center);
+        (*caption)->set_size(Vector2(130, 18));
+        add_child(*caption);
+    }
     _hint = setup_style::make_label("LIVE PRACTICE   /   Hold the controls to try", 13,
                                     setup_style::TEXT);
     _hint->set_position(Vector2(18, 16));
     add_child(_hint);
-    resized.connect(this, [this] { _place_view(); });
+    resized.connect(this, [this] {
+        _place_view();
+        _layout_controls();
+    });
+    set_process_input(true);
     _place_view();
     set_process(true);
     configure(_movement_mode, _camera_mode, _camera_speed, _inverted, _touch_size, _page);
@@ -165,6 +192,69 @@ void ControlSetupPreview::configure(const std::string &mode, const std::string &
     _inverted = invert;
     _touch_size = scale_value;
     _page = page;
+    if (_controls) {
+        _release_practice();
+        _layout_controls();
+    }
+}
+
+void ControlSetupPreview::_release_practice() {
+    _mouse_group.clear();
+    if (_controls) _controls->release_all();
+    _movement = Vector2();
+    _turn = 0.0;
+    _movement_active = _camera_active = false;
+}
+
+void ControlSetupPreview::_layout_controls() {
+    const Vector2 area = size();
+    if (area.x <= 1 || area.y <= 1 || !_controls) return;
+    // Half as large again as the stored size, so the practice controls read well in the area.
+    const float control_scale = static_cast<float>(_touch_size) * 1.5f;
+    const float units =
+        std::max(0.15f, std::min(area.x / 1280.0f, area.y / 720.0f) * control_scale);
+    const float movement_extent = (_movement_mode == "joystick" ? 108.0f : 135.0f) * units;
+    const float camera_half = (_camera_mode == "joystick" ? 88.0f : 118.0f) * units;
+    const float edge = 32.0f;
+    const float row = std::min(0.79f * area.y, area.y - movement_extent - edge);
+    const Vector2 move(std::min(0.8f * area.x, area.x - movement_extent - edge), row);
+    const Vector2 camera(std::max(0.19f * area.x, camera_half + edge), row);
+    _controls->configure(_movement_mode, control_scale, 0.16f, 0.95f,
+                         Vector2(move.x / area.x, move.y / area.y),
+                         Vector2(camera.x / area.x, camera.y / area.y), _camera_mode);
+    _move_caption->set_position(Vector2(move.x - 65, area.y - 23));
+    _camera_caption->set_position(Vector2(camera.x - 65, area.y - 23));
+}
+
+void ControlSetupPreview::_gui_input(const engine::InputEvent &event) {
+    if (!_controls || event.is_emulated()) return;
+    if (const auto *button = event.as<engine::InputEventMouseButton>();
+        button && button->button_index == engine::MouseButton::Left) {
+        const Vector2 point = button->position;
+        if (button->pressed) {
+            _mouse_group = _controls->_movement_hit(point) ? "move"
+                           : _controls->_camera_hit(point) ? "camera"
+                                                           : "";
+        } else {
+            _release_practice();
+            accept_event();
+            return;
+        }
+        if (_mouse_group == "move") _controls->_update_movement(point, 900);
+        if (_mouse_group == "camera") _controls->_update_camera(point, 901);
+        accept_event();
+    } else if (const auto *motion = event.as<engine::InputEventMouseMotion>()) {
+        if (_mouse_group == "move") _controls->_update_movement(motion->position, 900);
+        if (_mouse_group == "camera") _controls->_update_camera(motion->position, 901);
+        accept_event();
+    }
+}
+
+void ControlSetupPreview::_input(const engine::InputEvent &event) {
+    // A drag that ends outside the area lets go too.
+    const auto *button = event.as<engine::InputEventMouseButton>();
+    if (button && !button->pressed && !event.is_emulated() && !_mouse_group.empty())
+        _release_practice();
 }
 
 bool ControlSetupPreview::is_demonstrating() const {
@@ -182,7 +272,7 @@ void ControlSetupPreview::step_practice(double delta, Vector2 hardware_movement,
         turn = hardware_turn;
         _last_interaction = _time;
     }
-    if (!hardware && is_demonstrating()) {
+    if (!hardware && !_movement_active && !_camera_active && is_demonstrating()) {
         const float t = static_cast<float>(_time);
         movement = Vector2(std::sin(0.8f * t), std::cos(0.8f * t)) * 0.23f;
         turn = _page == 1 ? std::sin(0.65 * _time) * 0.17 : 0.0;
@@ -241,10 +331,7 @@ void ControlSetupPreview::_draw() {
 void ControlSetupPreview::_notification(int what) {
     Control::_notification(what);
     const bool hidden = what == engine::NOTIFICATION_VISIBILITY_CHANGED && !is_visible_in_tree();
-    if (hidden || what == engine::NOTIFICATION_APPLICATION_FOCUS_OUT) {
-        _movement = Vector2();
-        _turn = 0.0;
-    }
+    if (hidden || what == engine::NOTIFICATION_APPLICATION_FOCUS_OUT) _release_practice();
     if (what == engine::NOTIFICATION_VISIBILITY_CHANGED && _view)
         _view->set_update_mode(is_visible_in_tree() ? engine::SubViewport::UpdateMode::Always
                                                     : engine::SubViewport::UpdateMode::Disabled);

@@ -22,6 +22,8 @@ class SubViewport;
 
 namespace velmora {
 
+class TouchControlSurface;
+
 class ControlSetupPreview final : public engine::Control {
 public:
     static constexpr float BALL_RADIUS = 0.48f;
@@ -49,6 +51,8 @@ public:
     double touch_size() const { return _touch_size; }
     int page() const { return _page; }
     engine::SubViewport *view() const { return _view; }
+    // The practice copy of the on-screen controls.
+    TouchControlSurface *practice_controls() const { return _controls; }
     // The ball's material colour texture, when the packaged wood picture loaded.
     bool has_wood_texture() const { return _wood_loaded; }
 
@@ -57,8 +61,12 @@ protected:
     void _process(double delta) override;
     void _draw() override;
     void _notification(int what) override;
+    void _gui_input(const engine::InputEvent &event) override;
+    void _input(const engine::InputEvent &event) override;
 
 private:
+    void _layout_controls();
+    void _release_practice();
     void _build_scene();
     void _place_view();
     void _apply_scene();
@@ -83,6 +91,12 @@ private:
     engine::MeshInstance3D *_shadow = nullptr;
     engine::Camera3D *_camera = nullptr;
     engine::Label *_hint = nullptr;
+    TouchControlSurface *_controls = nullptr;
+    engine::Label *_move_caption = nullptr;
+    engine::Label *_camera_caption = nullptr;
+    bool _movement_active = false;
+    bool _camera_active = false;
+    std::string _mouse_group;
     bool _wood_loaded = false;
 };
 

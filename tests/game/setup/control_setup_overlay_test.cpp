@@ -10,6 +10,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/slider.h"
+#include "game/play/touch_control_surface.h"
 #include "game/setup/control_setup_art.h"
 #include "game/setup/control_setup_preview.h"
 #include "setup_fixture.h"
@@ -201,6 +202,30 @@ TEST(ControlSetupPreview, ReversalAndSpeedShapeTheHardwareTurn) {
         for (int i = 0; i < 60; ++i) preview.step_practice(1.0 / 60, {}, 1.0);
         EXPECT_NEAR(preview.yaw() - start, turned, 1e-3) << inverted << " " << speed;
     }
+}
+
+TEST_F(ControlSetupOverlayTest, APracticeControlSteersTheBallUntilAChoiceReleasesIt) {
+    auto *preview = new ControlSetupPreview();
+    preview->set_size(engine::Vector2(640, 480));
+    page->add_child(preview);
+    step();
+    preview->configure("joystick", "buttons", 1.0, false, 1.15, 0);
+    TouchControlSurface *controls = preview->practice_controls();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_FALSE(controls->haptics_enabled);
+    // A finger pushed up on the practice stick rolls the ball away from the camera.
+    controls->_update_movement(controls->_movement_center() - engine::Vector2(0, 90), 900);
+    const engine::Vector3 start = preview->ball_position();
+    for (int i = 0; i < 30; ++i) preview->step_practice(1.0 / 60, {}, 0.0);
+    EXPECT_GT((preview->ball_position() - start).length(), 0.2f);
+    EXPECT_FALSE(preview->is_demonstrating());
+    // Hardware input takes over from the practice controls.
+    const engine::Vector3 held = preview->ball_position();
+    for (int i = 0; i < 30; ++i) preview->step_practice(1.0 / 60, engine::Vector2(0, -1), 0.0);
+    EXPECT_GT((preview->ball_position() - start).length(), 0.0f);
+    EXPECT_NE(preview->ball_position(), held);
+    preview->configure("dpad_8", "buttons", 1.0, false, 1.15, 0);
+    EXPECT_TRUE(controls->_movement_fingers.empty());
 }
 
 TEST(ControlSetupArt, PadsLightTheirArrowsInTurnAndButtonsAlternate) {
