@@ -1,5 +1,6 @@
 #include "core/test_control.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/core/log.h"
@@ -91,21 +92,49 @@ void TestControl::set_recording(bool on) {
     _recording = on;
 }
 
+RequestRecord::RequestRecord(std::size_t capacity)
+    : _capacity(std::max<std::size_t>(capacity, 1)) {}
+
+void RequestRecord::push(RecordedRequest request) {
+    if (_entries.size() < _capacity) {
+        _entries.push_back(std::move(request));
+        return;
+    }
+    _entries[_next] = std::move(request);
+    _next = (_next + 1) % _capacity;
+}
+
+std::vector<RecordedRequest> RequestRecord::entries() const {
+    std::vector<RecordedRequest> out;
+    out.reserve(_entries.size());
+    for (std::size_t i = 0; i < _entries.size(); ++i)
+        out.push_back(_entries[(_next + i) % _entries.size()]);
+    return out;
+}
+
+void RequestRecord::clear() {
+    _entries.clear();
+    _next = 0;
+}
+
 void TestControl::record(const HttpRequest &request) {
-    std::lock_guard lock(_mutex);
-    if (!_recording) return;
+    {
+        std::lock_guard lock(_mutex);
+        if (!_recording) return;
+    }
+    // Copied and redacted outside the lock, which every request takes: only the move into the
+    // ring happens under it.
     RecordedRequest entry{request.method, request.path, request.headers, request.body};
     if (auto it = entry.headers.find("authorization"); it != entry.headers.end())
         it->second = redacted_authorization(it->second);
     entry.headers.erase("x-control-token");
-    // Bound the record so a long local run cannot grow it without end.
-    if (_recorded.size() >= 10000) _recorded.erase(_recorded.begin());
-    _recorded.push_back(std::move(entry));
+    std::lock_guard lock(_mutex);
+    if (_recording) _recorded.push(std::move(entry));
 }
 
 std::vector<RecordedRequest> TestControl::recorded() const {
     std::lock_guard lock(_mutex);
-    return _recorded;
+    return _recorded.entries();
 }
 
 void TestControl::clear_recorded() {

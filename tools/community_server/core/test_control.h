@@ -3,6 +3,7 @@
 // Safe on any thread: the HTTP workers read it while the test writes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -53,6 +54,27 @@ struct RecordedRequest {
     std::string body;
 };
 
+// The newest requests, oldest first, in a ring of fixed size: once full, each new request takes
+// the place of the oldest, so recording costs the same however long the server runs.
+class RequestRecord final {
+public:
+    static constexpr std::size_t DEFAULT_CAPACITY = 10000;
+
+    explicit RequestRecord(std::size_t capacity = DEFAULT_CAPACITY);
+
+    void push(RecordedRequest request);
+    std::vector<RecordedRequest> entries() const;
+    std::size_t size() const { return _entries.size(); }
+    std::size_t capacity() const { return _capacity; }
+    void clear();
+
+private:
+    std::size_t _capacity;
+    std::vector<RecordedRequest> _entries;
+    // Where the next request goes once the ring is full; it holds the oldest one.
+    std::size_t _next = 0;
+};
+
 struct ControlSwitches {
     bool vote_needs_sign_in = false;
     bool vote_conflict_reply = false;
@@ -94,7 +116,7 @@ private:
     int _follow_up_left = 0;
     int _follow_up_status = 503;
     bool _recording = true;
-    std::vector<RecordedRequest> _recorded;
+    RequestRecord _recorded;
     ControlSwitches _switches;
     std::optional<SignInMode> _sign_in;
 };
