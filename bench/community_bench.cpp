@@ -88,10 +88,10 @@ void BM_SearchRoundTrip(benchmark::State &state) {
                                 engine::Variant(f.server->base_url()));
     auto *privacy = new velmora::PrivacySettings();
     tree.root()->add_child(privacy);
-    tree.services().add("PrivacySettings", privacy);
+    tree.services().add(privacy);
     auto *service = new velmora::CommunityLevelService();
     tree.root()->add_child(service);
-    tree.services().add(velmora::CommunityLevelService::SERVICE_NAME, service);
+    tree.services().add(service);
     tree.iterate(1.0 / 60.0);
     if (!service->api_configured()) {
         state.SkipWithError("the community address was refused (a debug build is needed)");

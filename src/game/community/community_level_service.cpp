@@ -110,8 +110,7 @@ void CommunityLevelService::_enter_tree() {
     call_deferred([this] {
         if (!is_inside_tree()) return;
         if (!_transition_connected) {
-            if (auto *transition =
-                    services().find<SceneTransition>(SceneTransition::SERVICE_NAME)) {
+            if (auto *transition = services().find<SceneTransition>()) {
                 transition->transition_failed.connect(
                     this, &CommunityLevelService::_on_transition_failed);
                 _transition_connected = true;
@@ -445,7 +444,7 @@ std::string CommunityLevelService::api_base_url() const {
 }
 
 bool CommunityLevelService::_online_access_allowed() const {
-    auto *privacy = services().find<PrivacySettings>("PrivacySettings");
+    auto *privacy = services().find<PrivacySettings>();
     return privacy && privacy->can_use_online_services();
 }
 

@@ -141,9 +141,9 @@ public:
 
     bool has_active_level() const override { return !_active_level.empty(); }
     engine::Json active_level() const override { return _active_level; }
-    std::string active_level_id() const;
+    std::string active_level_id() const override;
     engine::Json active_entry() const { return _active_entry; }
-    std::string active_source() const { return _active_source; }
+    std::string active_source() const override { return _active_source; }
     bool active_returns_to_editor() const;
     std::optional<engine::Vector3> active_test_spawn_position() const;
 
@@ -482,5 +482,9 @@ public:
     std::string _completed_vote_level_id;
     std::string _completed_vote_api_url;
 };
+
+// The run interface is looked up under its name.
+static_assert(std::string_view(CommunityLevelService::SERVICE_NAME) ==
+              CommunityRunService::SERVICE_NAME);
 
 }  // namespace velmora

@@ -273,7 +273,7 @@ PlayGamesIdentity CommunityLevelService::_native_account_identity() const {
 }
 
 bool CommunityLevelService::_native_identity_refresh_in_progress() const {
-    auto *bridge = services().find<AndroidServices>(AndroidServices::SERVICE_NAME);
+    auto *bridge = services().find<AndroidServices>();
     return bridge && bridge->is_identity_refresh_in_progress();
 }
 
@@ -327,7 +327,7 @@ engine::Task<bool> CommunityLevelService::_await_auth_context_matches(std::strin
 
 engine::Task<ServerAuthResult> CommunityLevelService::_request_play_games_code(
     std::string client_id, std::string expected_player_id) {
-    auto *bridge = services().find<AndroidServices>(AndroidServices::SERVICE_NAME);
+    auto *bridge = services().find<AndroidServices>();
     if (!bridge || !bridge->has_server_auth_code_request())
         co_return ServerAuthResult{.ok = false,
                                    .code = "",
@@ -573,9 +573,9 @@ void CommunityLevelService::_connect_auth_invalidation() {
     _auth_invalidation_connected = true;
     const PlayGamesIdentity identity = _native_account_identity();
     _observed_player_id = identity.ok ? identity.player_id : "";
-    if (auto *privacy = services().find<PrivacySettings>("PrivacySettings"))
+    if (auto *privacy = services().find<PrivacySettings>())
         privacy->privacy_changed.connect(this, [this] { _on_auth_context_changed(true); });
-    if (auto *bridge = services().find<AndroidServices>(AndroidServices::SERVICE_NAME))
+    if (auto *bridge = services().find<AndroidServices>())
         bridge->identity_changed.connect(this, [this] { _on_auth_context_changed(false); });
 }
 

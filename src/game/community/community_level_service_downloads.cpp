@@ -85,7 +85,7 @@ engine::Json CommunityLevelService::_queue_cached_definition(const std::string &
 bool CommunityLevelService::_download_preparation_should_pause() const {
     // The fixed-course loader has no loading state to ask; its loads run inside covered scene
     // changes, which this covers.
-    const auto *transition = services().find<SceneTransition>(SceneTransition::SERVICE_NAME);
+    const auto *transition = services().find<SceneTransition>();
     return transition && transition->is_busy();
 }
 

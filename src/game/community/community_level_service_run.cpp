@@ -39,13 +39,13 @@ bool read_spawn(const engine::Json &options, std::optional<engine::Vector3> &spa
 engine::Error CommunityLevelService::_change_creative_scene(const std::string &path,
                                                             const std::string &title,
                                                             const std::string &subtitle) {
-    if (auto *transition = services().find<SceneTransition>(SceneTransition::SERVICE_NAME))
+    if (auto *transition = services().find<SceneTransition>())
         return transition->change_scene(path, title, subtitle);
     return tree() ? tree()->change_scene_to_file(path) : engine::ERR_UNCONFIGURED;
 }
 
 bool CommunityLevelService::_creative_transition_busy() const {
-    auto *transition = services().find<SceneTransition>(SceneTransition::SERVICE_NAME);
+    auto *transition = services().find<SceneTransition>();
     return transition && transition->is_busy();
 }
 

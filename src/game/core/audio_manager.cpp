@@ -53,7 +53,7 @@ void AudioManager::_enter_tree() {
         add_child(_player);
     }
     if (!_settings_connected) {
-        if (auto *settings = services().find<GameSettings>("GameSettings")) {
+        if (auto *settings = services().find<GameSettings>()) {
             settings->audio_settings_changed.connect(this, &AudioManager::_apply_bus_settings);
             _settings_connected = true;
         }
@@ -116,7 +116,7 @@ void AudioManager::start_for_scene(const std::string &scene_path) {
     }
     if (ends_with(key, "/community/community_level_runtime.scn")) {
         std::string track = "none";
-        if (auto *community = services().find<CommunityRunService>("CommunityLevelService")) {
+        if (auto *community = services().find<CommunityRunService>()) {
             const engine::Json level = community->active_level();
             if (level.is_object() && level.contains("music") && level["music"].is_string())
                 track = level["music"].get<std::string>();
@@ -175,7 +175,7 @@ void AudioManager::_on_track_finished() {
 }
 
 void AudioManager::_apply_bus_settings() {
-    auto *settings = is_inside_tree() ? services().find<GameSettings>("GameSettings") : nullptr;
+    auto *settings = is_inside_tree() ? services().find<GameSettings>() : nullptr;
     if (!settings) return;
     _apply_bus("Music", settings->music_volume(), settings->music_enabled());
     _apply_bus("SFX", settings->sfx_volume(), settings->sfx_enabled());

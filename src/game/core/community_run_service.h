@@ -1,8 +1,10 @@
 // The run calls that the course table hands to the community service while a community course
-// or an editor test is the active level. The community service implements it; the course table
-// looks it up by the service name "CommunityLevelService" and asks `has_active_level` at every
-// call.
+// or an editor test is the active level, and what the rest of the game may ask about that level.
+// The community service serves it; the course table, the music and the platform services look it
+// up through this interface and ask `has_active_level` at every call.
 #pragma once
+
+#include <string>
 
 #include "engine/core/error.h"
 #include "engine/io/json.h"
@@ -12,9 +14,15 @@ namespace velmora {
 
 class CommunityRunService {
 public:
+    static constexpr const char *SERVICE_NAME = "CommunityLevelService";
+
     virtual ~CommunityRunService() = default;
 
     virtual bool has_active_level() const = 0;
+    // The active level's id (empty for an editor test) and where it came from ("community",
+    // "editor_test").
+    virtual std::string active_level_id() const = 0;
+    virtual std::string active_source() const = 0;
     // The active level's record (its "music" names the course's track); null when none.
     virtual engine::Json active_level() const = 0;
     virtual void begin_active_run(bool force_restart) = 0;

@@ -27,6 +27,7 @@ namespace velmora {
 
 class GameSettings final : public engine::Node {
 public:
+    static constexpr const char *SERVICE_NAME = "GameSettings";
     // ---- values ----
     static constexpr std::string_view SAVE_PATH = "userdata://game_settings.cfg";
     static constexpr std::string_view DEFAULT_LANGUAGE = "en";

@@ -26,9 +26,9 @@ namespace {
 // A new service of that name, or null when this build has none. Keeping the absent ones in the
 // order table keeps the order in one place when they arrive.
 engine::Node *make_service(const std::string &name, const GameStartupOptions &options) {
-    if (name == "GameSettings") return new GameSettings(options.input_map);
-    if (name == "PrivacySettings") return new PrivacySettings();
-    if (name == "LevelManager") return new LevelManager();
+    if (name == GameSettings::SERVICE_NAME) return new GameSettings(options.input_map);
+    if (name == PrivacySettings::SERVICE_NAME) return new PrivacySettings();
+    if (name == LevelManager::SERVICE_NAME) return new LevelManager();
     if (name == SceneTransition::SERVICE_NAME) return new SceneTransition();
     if (name == AudioManager::SERVICE_NAME) return new AudioManager();
     if (name == InputManager::SERVICE_NAME) return new InputManager();
@@ -62,12 +62,12 @@ bool GameStartupOptions::read_user_arguments(const std::vector<std::string> &arg
 
 const std::vector<std::string> &GameStartup::service_order() {
     static const std::vector<std::string> order = {
-        "GameSettings",     // before the audio and input services
-        "PrivacySettings",  // before the platform bridge
-        "LevelManager",     // before the leaderboards
-        "SceneTransition",
-        "AudioManager",
-        "InputManager",  // before device setup
+        GameSettings::SERVICE_NAME,     // before the audio and input services
+        PrivacySettings::SERVICE_NAME,  // before the platform bridge
+        LevelManager::SERVICE_NAME,     // before the leaderboards
+        SceneTransition::SERVICE_NAME,
+        AudioManager::SERVICE_NAME,
+        InputManager::SERVICE_NAME,  // before device setup
         DeviceSetup::SERVICE_NAME,
         InterstitialAds::SERVICE_NAME,  // before the platform bridge
         AndroidServices::SERVICE_NAME,
@@ -92,7 +92,8 @@ std::vector<std::string> GameStartup::start(engine::SceneTree &tree,
         if (!service) continue;
         service->set_name(name);
         // Registered before it enters the tree, so its own start-up (and its children's) already
-        // finds it by name; the services made earlier are all registered by then.
+        // finds it; the services made earlier are all registered by then. By name here: the
+        // name and the class it is made of stand together in `make_service`.
         tree.services().add(name, service);
         if (auto *privacy = dynamic_cast<PrivacySettings *>(service))
             install_privacy_panel_factory(*privacy);

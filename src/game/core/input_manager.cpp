@@ -80,7 +80,7 @@ void InputManager::_enter_tree() {
         _controller_text_entry = entry;
         add_child(entry);
     }
-    _settings = services().find<GameSettings>("GameSettings");
+    _settings = services().find<GameSettings>();
     if (engine::Input *input = _input_state())
         _joy_connection =
             input->joy_connection_changed.connect(this, &InputManager::_on_joy_connection_changed);

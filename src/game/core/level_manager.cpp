@@ -303,12 +303,12 @@ bool LevelManager::complete_level(int level, double elapsed_seconds) {
 // ---- services ----
 
 CommunityRunService *LevelManager::_active_community() const {
-    auto *community = services().find<CommunityRunService>("CommunityLevelService");
+    auto *community = services().find<CommunityRunService>();
     return community && community->has_active_level() ? community : nullptr;
 }
 
 PlayerIdentitySource *LevelManager::_identity() const {
-    return services().find<PlayerIdentitySource>("AndroidServices");
+    return services().find<PlayerIdentitySource>();
 }
 
 std::string LevelManager::_authenticated_run_player() const {
@@ -322,7 +322,7 @@ void LevelManager::_watch_run_identity() {
     _identity_watched = true;
     if (PlayerIdentitySource *identity = _identity())
         identity->identity_changed.connect(this, &LevelManager::_invalidate_run_identity);
-    if (auto *privacy = services().find<PrivacySettings>("PrivacySettings"))
+    if (auto *privacy = services().find<PrivacySettings>())
         privacy->privacy_changed.connect(this, &LevelManager::_invalidate_run_identity);
 }
 

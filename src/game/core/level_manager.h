@@ -21,6 +21,7 @@ class PlayerIdentitySource;
 
 class LevelManager final : public engine::Node {
 public:
+    static constexpr const char *SERVICE_NAME = "LevelManager";
     static constexpr int MAIN_LEVEL_COUNT = 36;
     static constexpr int BONUS_LEVEL_START = 37;
     static constexpr int BONUS_LEVEL_END = 37;

@@ -11,6 +11,8 @@ namespace velmora {
 
 class PlayerIdentitySource {
 public:
+    // Served by the platform bridge.
+    static constexpr const char *SERVICE_NAME = "AndroidServices";
     virtual ~PlayerIdentitySource() = default;
 
     virtual bool is_player_authenticated() const = 0;

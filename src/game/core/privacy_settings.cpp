@@ -31,7 +31,7 @@ void PrivacySettings::_enter_tree() {
 }
 
 void PrivacySettings::_connect_restart_source() {
-    auto *source = services().find<RestartSource>("AndroidServices");
+    auto *source = services().find<RestartSource>();
     if (!source) return;
     source->privacy_restart_required.connect(this, &PrivacySettings::_on_privacy_restart_required);
 }

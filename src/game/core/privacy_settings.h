@@ -19,6 +19,7 @@ namespace velmora {
 
 class PrivacySettings final : public engine::Node {
 public:
+    static constexpr const char *SERVICE_NAME = "PrivacySettings";
     static constexpr int SERVICE_MODEL_VERSION = 3;
     static constexpr std::string_view SAVE_PATH = "userdata://privacy_settings.cfg";
     static constexpr std::string_view SECTION = "privacy";
@@ -36,6 +37,8 @@ public:
     // What AndroidServices offers when it can tell that a privacy choice needs a restart.
     class RestartSource {
     public:
+        // Served by the platform bridge.
+        static constexpr const char *SERVICE_NAME = "AndroidServices";
         virtual ~RestartSource() = default;
         engine::Signal<> privacy_restart_required;
     };

@@ -213,7 +213,7 @@ engine::Error SceneTransition::change_scene(const std::string &path, const std::
     _time = 0.0;
     engine::GuiViewport *viewport = _cover->gui_viewport();
     _previous_focus = viewport ? viewport->focus_owner() : nullptr;
-    if (auto *setup = services().find<DeviceSetup>(DeviceSetup::SERVICE_NAME))
+    if (auto *setup = services().find<DeviceSetup>())
         setup->set_blocked(BLOCK_REASON, true);
 
     _title->set_text(title);
@@ -238,7 +238,7 @@ engine::Error SceneTransition::change_scene(const std::string &path, const std::
 }
 
 void SceneTransition::_request_previews() {
-    auto *levels = services().find<LevelManager>("LevelManager");
+    auto *levels = services().find<LevelManager>();
     if (!levels) return;
     auto &loader = engine::ResourceLoader::instance();
     const int last = levels->bonus_levels_visible() ? 37 : 36;
@@ -364,7 +364,7 @@ void SceneTransition::_reset() {
     _previous_focus = nullptr;
     set_process(false);
     set_process_input(false);
-    if (auto *setup = services().find<DeviceSetup>(DeviceSetup::SERVICE_NAME))
+    if (auto *setup = services().find<DeviceSetup>())
         setup->set_blocked(BLOCK_REASON, false);
 }
 

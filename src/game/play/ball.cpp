@@ -97,7 +97,7 @@ engine::MeshInstance3D *Ball::mesh() const {
 }
 
 InputManager *Ball::_input_manager() const {
-    return services().find<InputManager>(InputManager::SERVICE_NAME);
+    return services().find<InputManager>();
 }
 
 BallCoursePage *Ball::_course_page() const {

@@ -95,9 +95,9 @@ void BallCamera::follow(double delta) {
 
     double axis = 0.0;
     double speed_setting = GameSettings::DEFAULT_CAMERA_SPEED;
-    if (auto *input = services().find<InputManager>(InputManager::SERVICE_NAME))
+    if (auto *input = services().find<InputManager>())
         axis = input->camera_axis();
-    if (auto *settings = services().find<GameSettings>("GameSettings"))
+    if (auto *settings = services().find<GameSettings>())
         speed_setting = settings->camera_speed();
     const bool playing = !ball->_finishing && !ball->_awaiting_retry;
     if (playing) set_yaw(_yaw + float(axis * TURN_RATE * speed_setting * delta));

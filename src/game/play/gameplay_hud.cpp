@@ -53,7 +53,7 @@ void GameplayHud::set_gameplay_enabled(bool enabled) {
 
 void GameplayHud::toggle_pause() {
     if (!is_inside_tree()) return;
-    auto *levels = services().find<LevelManager>("LevelManager");
+    auto *levels = services().find<LevelManager>();
     _paused = !_paused;
     if (_paused) {
         if (levels) levels->pause_current_run();

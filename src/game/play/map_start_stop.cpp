@@ -70,10 +70,10 @@ void MapStartStop::_enter_tree() {
 void MapStartStop::_start_run() {
     engine::Node *page = tree()->current_scene();
     if (page) {
-        if (auto *audio = services().find<AudioManager>(AudioManager::SERVICE_NAME))
+        if (auto *audio = services().find<AudioManager>())
             audio->start_for_scene(page->scene_file_path());
     }
-    if (auto *levels = services().find<LevelManager>("LevelManager"))
+    if (auto *levels = services().find<LevelManager>())
         levels->begin_current_level_run();
     _run_started_at = tree()->clock().seconds();
 }
@@ -158,7 +158,7 @@ bool MapStartStop::_page_still_current() const {
 engine::Task<> MapStartStop::_finish_sequence(double wait) {
     co_await tree()->wait_seconds(wait, true);
     if (!_page_still_current()) co_return;
-    auto *levels = services().find<LevelManager>("LevelManager");
+    auto *levels = services().find<LevelManager>();
     _run_completed_at = tree()->clock().seconds();
     if (!levels) co_return;
     _result = levels->complete_current_level();
@@ -166,7 +166,7 @@ engine::Task<> MapStartStop::_finish_sequence(double wait) {
     co_await tree()->wait_seconds(RESULTS_DELAY, true);
     if (!_page_still_current()) co_return;
 
-    if (auto *ads = services().find<InterstitialAds>(InterstitialAds::SERVICE_NAME)) {
+    if (auto *ads = services().find<InterstitialAds>()) {
         co_await ads->before_level_results(_result, _scene_at_finish.get());
         if (!_page_still_current()) co_return;
     }

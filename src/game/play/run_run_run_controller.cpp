@@ -47,7 +47,7 @@ std::vector<int> RunRunRunController::probed_indices(int route_size, int stride)
 
 // Runs after the children have entered (the player among them).
 void RunRunRunController::_ready() {
-    if (auto *audio = services().find<AudioManager>(AudioManager::SERVICE_NAME))
+    if (auto *audio = services().find<AudioManager>())
         audio->start_bonus_music();
     _route.clear();
     const engine::Transform3D frame = global_transform();

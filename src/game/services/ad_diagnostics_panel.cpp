@@ -55,7 +55,7 @@ void AdDiagnosticsPanel::_enter_tree() {
     if (engine::GuiViewport *viewport = engine::GuiViewport::of(this))
         _previous_focus = viewport->focus_owner();
     if (!_panel) _build();
-    if (auto *bridge = tree()->services().find<AndroidServices>(AndroidServices::SERVICE_NAME))
+    if (auto *bridge = tree()->services().find<AndroidServices>())
         bridge->ads_diagnostics_changed.connect(this,
                                                 [this](engine::Json value) { _accept(value); });
     resized.connect(this, [this] { _layout(); });
@@ -155,7 +155,7 @@ void AdDiagnosticsPanel::_process(double delta) {
 void AdDiagnosticsPanel::_refresh() {
     if (_refreshing || _closing || !tree()) return;
     ++_refreshes;
-    auto *bridge = tree()->services().find<AndroidServices>(AndroidServices::SERVICE_NAME);
+    auto *bridge = tree()->services().find<AndroidServices>();
     if (!bridge || !bridge->has_ad_diagnostics()) {
         _show_unavailable(UNAVAILABLE);
         return;

@@ -140,7 +140,7 @@ bool AndroidServices::_ask(const std::string &method) const {
 }
 
 PrivacySettings *AndroidServices::_privacy() const {
-    return services().find<PrivacySettings>("PrivacySettings");
+    return services().find<PrivacySettings>();
 }
 
 bool AndroidServices::_online_gate_open() const {
@@ -202,7 +202,7 @@ void AndroidServices::_install_providers() {
             else if (failed)
                 failed(ADS_UNAVAILABLE);
         });
-    if (auto *interstitials = services().find<InterstitialAds>(InterstitialAds::SERVICE_NAME)) {
+    if (auto *interstitials = services().find<InterstitialAds>()) {
         interstitials->set_provider(
             [self] { return engine::Variant(self && self->_interstitial_available()); },
             [self](InterstitialAds::Shown shown, InterstitialAds::Closed closed,
@@ -296,7 +296,7 @@ void AndroidServices::_exit_tree() {
     _rewarded.reset();
     _interstitial.reset();
     if (_file_busy) _release_level_file(_file_id, FILE_NO_ANSWER);
-    if (auto *interstitials = services().find<InterstitialAds>(InterstitialAds::SERVICE_NAME))
+    if (auto *interstitials = services().find<InterstitialAds>())
         interstitials->set_provider(nullptr, nullptr);
     if (has_plugin()) {
         CreatorIdentity::set_play_games_provider(nullptr);
@@ -882,7 +882,7 @@ void AndroidServices::_on_level_file_result(std::int64_t id, const std::string &
 void AndroidServices::_set_up_pc_input_map() {
     if (!_probe("is_play_games_pc_device") || !_probe("update_pc_input_map")) return;
     if (!is_true(_call("is_play_games_pc_device"))) return;
-    auto *settings = services().find<GameSettings>("GameSettings");
+    auto *settings = services().find<GameSettings>();
     if (!settings) return;
     _pc_map_enabled = true;
     if (!_pc_map_connected) {
@@ -907,7 +907,7 @@ void AndroidServices::_queue_pc_input_map() {
 void AndroidServices::_send_pc_input_map() {
     _pc_map_queued = false;
     if (!_pc_map_enabled || !is_inside_tree() || !_probe("update_pc_input_map")) return;
-    auto *settings = services().find<GameSettings>("GameSettings");
+    auto *settings = services().find<GameSettings>();
     if (!settings) return;
     _call("update_pc_input_map",
           {engine::Variant(engine::canonical_json(pc_input_map::build(*settings)))});

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/node.h"
@@ -270,5 +271,11 @@ private:
     bool _pc_map_connected = false;
     engine::Json _diagnostics = engine::Json::object();
 };
+
+// The interfaces it serves are looked up under its name.
+static_assert(std::string_view(AndroidServices::SERVICE_NAME) ==
+                  PlayerIdentitySource::SERVICE_NAME &&
+              std::string_view(AndroidServices::SERVICE_NAME) ==
+                  PrivacySettings::RestartSource::SERVICE_NAME);
 
 }  // namespace velmora

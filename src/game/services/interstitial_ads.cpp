@@ -8,7 +8,7 @@
 #include "engine/core/scene_tree_timer.h"
 #include "engine/core/service_registry.h"
 #include "engine/io/config_file.h"
-#include "game/community/community_level_service.h"
+#include "game/core/community_run_service.h"
 #include "game/core/level_manager.h"
 
 namespace velmora {
@@ -206,15 +206,15 @@ bool InterstitialAds::_owner_in_current_scene(const engine::Node *owner) const {
 
 bool InterstitialAds::_valid_run() const {
     engine::Node *scene = tree() ? tree()->current_scene() : nullptr;
-    if (!scene || !services().find<LevelManager>("LevelManager")) return false;
-    auto *community = services().find<CommunityLevelService>("CommunityLevelService");
+    if (!scene || !services().find<LevelManager>()) return false;
+    auto *community = services().find<CommunityRunService>();
     if (community && community->has_active_level())
         return community->active_source() != "editor_test";
     return LevelManager::level_from_path(scene->scene_file_path()) > 0;
 }
 
 std::string InterstitialAds::_course_key() const {
-    auto *community = services().find<CommunityLevelService>("CommunityLevelService");
+    auto *community = services().find<CommunityRunService>();
     if (community && community->has_active_level()) {
         if (community->active_source() == "editor_test") return "";
         const std::string id = community->active_level_id();
@@ -235,7 +235,7 @@ void InterstitialAds::_process(double delta) {
 
     engine::Node *scene = tree()->current_scene();
     const bool valid = _valid_run();
-    auto *levels = services().find<LevelManager>("LevelManager");
+    auto *levels = services().find<LevelManager>();
     const double run_time = valid && levels ? levels->current_elapsed_seconds() : 0.0;
     const bool allowed = valid && _foreground && !tree()->is_paused() && !_request;
     const engine::ObjectId scene_id = scene ? scene->id() : 0;
@@ -301,7 +301,7 @@ engine::Task<bool> InterstitialAds::before_run_transition(engine::Node *owner_sc
         co_return false;
     if (owner_scene->id() == _last_transition_scene) co_return false;
     _last_transition_scene = owner_scene->id();
-    auto *levels = services().find<LevelManager>("LevelManager");
+    auto *levels = services().find<LevelManager>();
     if (restarting && levels && levels->current_elapsed_seconds() >= 1.0)
         _cadence.restarts_since_automatic =
             std::min(_cadence.restarts_since_automatic + 1, Cadence::RESTARTS_REQUIRED);

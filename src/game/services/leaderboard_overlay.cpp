@@ -69,12 +69,12 @@ std::string LeaderboardOverlay::row_time(int level) const {
 }
 
 LeaderboardService *LeaderboardOverlay::_service() const {
-    return tree() ? tree()->services().find<LeaderboardService>(LeaderboardService::SERVICE_NAME)
+    return tree() ? tree()->services().find<LeaderboardService>()
                   : nullptr;
 }
 
 LevelManager *LeaderboardOverlay::_levels() const {
-    return tree() ? tree()->services().find<LevelManager>("LevelManager") : nullptr;
+    return tree() ? tree()->services().find<LevelManager>() : nullptr;
 }
 
 void LeaderboardOverlay::_enter_tree() {
@@ -282,7 +282,7 @@ engine::Task<void> LeaderboardOverlay::_on_world_rankings_pressed() {
     }
     service->sync_pending_times();
     if (auto *community =
-            tree()->services().find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME))
+            tree()->services().find<CommunityLevelService>())
         community->sync_pending_times();
     service->show_world_rankings();
 }

@@ -64,7 +64,7 @@ std::int64_t LeaderboardService::to_milliseconds(double seconds) {
 }
 
 AndroidServices *LeaderboardService::_bridge() const {
-    return services().find<AndroidServices>(AndroidServices::SERVICE_NAME);
+    return services().find<AndroidServices>();
 }
 
 std::int64_t LeaderboardService::_now_msec() const {
@@ -144,7 +144,7 @@ void LeaderboardService::_load_board_table() {
 }
 
 void LeaderboardService::_connect_listeners() {
-    if (auto *levels = services().find<LevelManager>("LevelManager")) {
+    if (auto *levels = services().find<LevelManager>()) {
         levels->best_time_changed.connect(this, [this](int, double) { changed.emit(); });
         levels->progress_changed.connect(this, [this] { changed.emit(); });
         levels->solo_run_completed.connect(this,
@@ -186,7 +186,7 @@ const std::string &LeaderboardService::board_id(int level) const {
 
 std::int64_t LeaderboardService::milliseconds_for(int level) const {
     if (level < 0 || level > TOTAL_LEVELS) return -1;
-    auto *levels = services().find<LevelManager>("LevelManager");
+    auto *levels = services().find<LevelManager>();
     if (!levels) return -1;
     if (level > 0) {
         const double best = levels->best_time_seconds(level);
@@ -202,7 +202,7 @@ std::int64_t LeaderboardService::milliseconds_for(int level) const {
 }
 
 int LeaderboardService::completed_count() const {
-    auto *levels = services().find<LevelManager>("LevelManager");
+    auto *levels = services().find<LevelManager>();
     if (!levels) return 0;
     int count = 0;
     for (int level = 1; level <= TOTAL_LEVELS; ++level)
@@ -244,7 +244,7 @@ bool LeaderboardService::connecting() const {
 std::string LeaderboardService::status_text() const {
     if (connecting())
         return "Connecting to Google Play Games… Your best times are saved on this device.";
-    auto *privacy = services().find<PrivacySettings>("PrivacySettings");
+    auto *privacy = services().find<PrivacySettings>();
     if (can_open_rankings() && privacy && !privacy->can_use_online_services()) {
         return privacy->is_restricted()
                    ? "This profile uses offline play. Online services and advertising are disabled."

@@ -94,16 +94,16 @@ void MapRankingsOverlay::_enter_tree() {
     if (!_margin) _build();
     const auto &services = tree()->services();
     if (auto *community =
-            services.find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME)) {
+            services.find<CommunityLevelService>()) {
         community->world_time_submission_finished.connect(
             this, &MapRankingsOverlay::_on_community_submission);
         community->world_time_sync_changed.connect(this, [this](const std::string &level_id) {
             if (level_id == _level_id && !_level_id.empty()) _update_sync_status();
         });
     }
-    if (auto *bridge = services.find<AndroidServices>(AndroidServices::SERVICE_NAME))
+    if (auto *bridge = services.find<AndroidServices>())
         bridge->identity_changed.connect(this, [this] { _update_sync_status(); });
-    if (auto *leaderboards = services.find<LeaderboardService>(LeaderboardService::SERVICE_NAME))
+    if (auto *leaderboards = services.find<LeaderboardService>())
         leaderboards->world_time_submission_finished.connect(
             this, &MapRankingsOverlay::_on_solo_submission);
     resized.connect(this, [this] { _layout(); });
@@ -115,7 +115,7 @@ void MapRankingsOverlay::_exit_tree() {
     ++_generation;
     _stop_timer();
     auto *leaderboards =
-        tree()->services().find<LeaderboardService>(LeaderboardService::SERVICE_NAME);
+        tree()->services().find<LeaderboardService>();
     if (_solo_course >= 0 && _loading && leaderboards) leaderboards->cancel_top_times();
     if (_owns_pause) {
         _owns_pause = false;
@@ -294,7 +294,7 @@ void MapRankingsOverlay::close() {
     _stop_timer();
     ++_generation;
     auto *leaderboards =
-        tree() ? tree()->services().find<LeaderboardService>(LeaderboardService::SERVICE_NAME)
+        tree() ? tree()->services().find<LeaderboardService>()
                : nullptr;
     if (_solo_course >= 0 && _loading && leaderboards) leaderboards->cancel_top_times();
     if (_owns_pause && tree()) {
@@ -315,16 +315,16 @@ void MapRankingsOverlay::close() {
 
 bool MapRankingsOverlay::_signed_in() const {
     if (!tree()) return false;
-    auto *bridge = tree()->services().find<AndroidServices>(AndroidServices::SERVICE_NAME);
+    auto *bridge = tree()->services().find<AndroidServices>();
     return bridge && bridge->is_player_authenticated();
 }
 
 std::string MapRankingsOverlay::_solo_blocked_reason() const {
     map_rankings::SoloFacts facts;
     const auto &services = tree()->services();
-    auto *bridge = services.find<AndroidServices>(AndroidServices::SERVICE_NAME);
-    auto *privacy = services.find<PrivacySettings>("PrivacySettings");
-    auto *leaderboards = services.find<LeaderboardService>(LeaderboardService::SERVICE_NAME);
+    auto *bridge = services.find<AndroidServices>();
+    auto *privacy = services.find<PrivacySettings>();
+    auto *leaderboards = services.find<LeaderboardService>();
     facts.bridge = bridge != nullptr;
     facts.play_games_configured = bridge && bridge->has_play_games_configuration();
     facts.privacy_present = privacy != nullptr;
@@ -338,9 +338,9 @@ std::string MapRankingsOverlay::_solo_blocked_reason() const {
 
 void MapRankingsOverlay::_sync_pending() {
     const auto &services = tree()->services();
-    if (auto *leaderboards = services.find<LeaderboardService>(LeaderboardService::SERVICE_NAME))
+    if (auto *leaderboards = services.find<LeaderboardService>())
         leaderboards->sync_pending_times();
-    if (auto *community = services.find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME))
+    if (auto *community = services.find<CommunityLevelService>())
         community->sync_pending_times();
 }
 
@@ -369,7 +369,7 @@ engine::Task<void> MapRankingsOverlay::_reload(bool resume_sync, bool background
             _finish_load(failure(blocked, false), generation, background);
             co_return;
         }
-        auto *bridge = t->services().find<AndroidServices>(AndroidServices::SERVICE_NAME);
+        auto *bridge = t->services().find<AndroidServices>();
         if (bridge && !bridge->is_player_authenticated()) {
             _prompt_active = true;
             const bool connected = co_await PlayGamesConnectionPrompt::offer(*this, "rankings");
@@ -387,13 +387,13 @@ engine::Task<void> MapRankingsOverlay::_reload(bool resume_sync, bool background
     engine::Json result = engine::Json::object();
     if (_solo_course >= 0) {
         if (auto *leaderboards =
-                t->services().find<LeaderboardService>(LeaderboardService::SERVICE_NAME)) {
+                t->services().find<LeaderboardService>()) {
             const TopTimesResult top = co_await leaderboards->get_top_times(_solo_course);
             result = solo_record(top);
         }
     } else if (!_level_id.empty()) {
         if (auto *community =
-                t->services().find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME)) {
+                t->services().find<CommunityLevelService>()) {
             const CommunityResult top = co_await community->get_top_times(_level_id);
             result = top.to_json();
         }
@@ -525,7 +525,7 @@ void MapRankingsOverlay::_update_sync_status() {
     engine::Json state = engine::Json::object();
     if (_solo_course < 0 && !_level_id.empty() && tree())
         if (auto *community =
-                tree()->services().find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME))
+                tree()->services().find<CommunityLevelService>())
             state = community->get_world_time_sync_state(_level_id);
     if (!state.is_object()) state = engine::Json::object();
     _sync_state = state;
@@ -599,7 +599,7 @@ void MapRankingsOverlay::_request_community_refresh(bool resume_sync) {
 void MapRankingsOverlay::_on_retry_pressed() {
     if (_closing || _solo_course >= 0 || _prompt_active || !_signed_in()) return;
     auto *community =
-        tree()->services().find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME);
+        tree()->services().find<CommunityLevelService>();
     if (!community) return;
     const map_rankings::UploadStatus status = map_rankings::upload_status(_sync_state, true);
     if (!status.retry) return;
@@ -616,7 +616,7 @@ engine::Task<void> MapRankingsOverlay::_on_connect_pressed() {
     _prompt_active = false;
     if (connected)
         if (auto *community =
-                tree()->services().find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME))
+                tree()->services().find<CommunityLevelService>())
             community->sync_pending_times();
     _update_sync_status();
     _request_community_refresh(false);

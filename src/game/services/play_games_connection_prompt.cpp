@@ -74,8 +74,8 @@ std::string PlayGamesConnectionPrompt::timeout_text_for(const std::string &purpo
 engine::Task<bool> PlayGamesConnectionPrompt::offer(engine::Node &owner, std::string purpose) {
     if (!owner.is_inside_tree()) co_return false;
     engine::SceneTree &tree = *owner.tree();
-    auto *bridge = tree.services().find<AndroidServices>(AndroidServices::SERVICE_NAME);
-    auto *privacy = tree.services().find<PrivacySettings>("PrivacySettings");
+    auto *bridge = tree.services().find<AndroidServices>();
+    auto *privacy = tree.services().find<PrivacySettings>();
     if (!bridge || !privacy || privacy->is_restricted()) co_return false;
     if (bridge->is_player_authenticated()) co_return true;
     if (!bridge->has_play_games_configuration() || bridge->is_privacy_restart_required())
@@ -94,8 +94,8 @@ engine::Task<bool> PlayGamesConnectionPrompt::offer(engine::Node &owner, std::st
 engine::Task<void> PlayGamesConnectionPrompt::offer_initial(engine::Node &owner) {
     if (!owner.is_inside_tree()) co_return;
     engine::SceneTree *tree = owner.tree();
-    auto *bridge = tree->services().find<AndroidServices>(AndroidServices::SERVICE_NAME);
-    auto *privacy = tree->services().find<PrivacySettings>("PrivacySettings");
+    auto *bridge = tree->services().find<AndroidServices>();
+    auto *privacy = tree->services().find<PrivacySettings>();
     if (!bridge || !privacy || privacy->is_restricted() || !privacy->can_use_online_services() ||
         !bridge->has_play_games_configuration())
         co_return;
@@ -103,7 +103,7 @@ engine::Task<void> PlayGamesConnectionPrompt::offer_initial(engine::Node &owner)
     bridge->attempt_silent_sign_in();
     co_await bridge->wait_for_identity_refresh(INITIAL_WAIT_SECONDS);
     if (!owner.is_inside_tree() || !watched) co_return;
-    auto *settings = owner.tree()->services().find<GameSettings>("GameSettings");
+    auto *settings = owner.tree()->services().find<GameSettings>();
     if (!settings) co_return;
     if (watched->is_player_authenticated()) {
         settings->complete_play_games_offer();
@@ -114,7 +114,7 @@ engine::Task<void> PlayGamesConnectionPrompt::offer_initial(engine::Node &owner)
 
 AndroidServices *PlayGamesConnectionPrompt::_bridge() const {
     if (!tree()) return nullptr;
-    return tree()->services().find<AndroidServices>(AndroidServices::SERVICE_NAME);
+    return tree()->services().find<AndroidServices>();
 }
 
 void PlayGamesConnectionPrompt::_enter_tree() {
@@ -232,7 +232,7 @@ void PlayGamesConnectionPrompt::_stop_waiting() {
 
 void PlayGamesConnectionPrompt::_remember_offer() {
     if (!tree()) return;
-    if (auto *settings = tree()->services().find<GameSettings>("GameSettings"))
+    if (auto *settings = tree()->services().find<GameSettings>())
         settings->complete_play_games_offer();
 }
 
@@ -247,7 +247,7 @@ void PlayGamesConnectionPrompt::_resolve(bool connected) {
 void PlayGamesConnectionPrompt::_on_connect_pressed() {
     if (_resolved || _state != State::Idle) return;
     AndroidServices *bridge = _bridge();
-    auto *privacy = tree() ? tree()->services().find<PrivacySettings>("PrivacySettings") : nullptr;
+    auto *privacy = tree() ? tree()->services().find<PrivacySettings>() : nullptr;
     if (!bridge || !privacy || privacy->is_restricted() || bridge->is_privacy_restart_required()) {
         _resolve(false);
         return;

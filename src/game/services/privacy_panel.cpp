@@ -76,12 +76,12 @@ std::string PrivacyPanel::verified_mail_link(const std::string &address,
 }
 
 AndroidServices *PrivacyPanel::_bridge() const {
-    return tree() ? tree()->services().find<AndroidServices>(AndroidServices::SERVICE_NAME)
+    return tree() ? tree()->services().find<AndroidServices>()
                   : nullptr;
 }
 
 PrivacySettings *PrivacyPanel::_privacy() const {
-    return tree() ? tree()->services().find<PrivacySettings>("PrivacySettings") : nullptr;
+    return tree() ? tree()->services().find<PrivacySettings>() : nullptr;
 }
 
 bool PrivacyPanel::_restart_pending() const {
@@ -289,7 +289,7 @@ void PrivacyPanel::_show_notice() {
         "fraud prevention. Google's consent form manages the applicable advertising "
         "choices.");
     auto *community =
-        tree()->services().find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME);
+        tree()->services().find<CommunityLevelService>();
     if (!community || !community->api_configured()) {
         _paragraph(
             "Community uploads are unavailable until the online service is configured. "
@@ -344,7 +344,7 @@ void PrivacyPanel::_show_deletion() {
     _notice->set_auto_translate(false);
     _notice->hide();
     auto *community =
-        tree()->services().find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME);
+        tree()->services().find<CommunityLevelService>();
     AndroidServices *bridge = _bridge();
     if (community && community->api_configured() && bridge && bridge->is_player_authenticated())
         _button(CREATE_VERIFIED, true)->pressed.connect(this, [this] { _request_deletion(); });
@@ -357,7 +357,7 @@ void PrivacyPanel::_show_deletion() {
 
 engine::Task<void> PrivacyPanel::_request_deletion() {
     auto *community =
-        tree()->services().find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME);
+        tree()->services().find<CommunityLevelService>();
     if (!community) co_return;
     for (engine::Node *child : _column->children())
         if (auto *button = dynamic_cast<engine::Button *>(child)) button->set_disabled(true);

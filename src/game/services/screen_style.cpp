@@ -269,7 +269,7 @@ std::string build_version(const engine::Node &node) {
 
 void hold_setup_sheets(const engine::Node &node, const std::string &reason, bool held) {
     if (!node.tree()) return;
-    if (auto *host = node.tree()->services().find<DeviceSetup>(DeviceSetup::SERVICE_NAME))
+    if (auto *host = node.tree()->services().find<DeviceSetup>())
         host->set_blocked(reason, held);
 }
 

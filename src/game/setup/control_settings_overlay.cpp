@@ -96,7 +96,7 @@ ControlSettingsOverlay::ControlSettingsOverlay() {
 ControlSettingsOverlay::~ControlSettingsOverlay() = default;
 
 GameSettings *ControlSettingsOverlay::_settings() const {
-    return services().find<GameSettings>("GameSettings");
+    return services().find<GameSettings>();
 }
 
 engine::Control *ControlSettingsOverlay::find_control(std::string_view name) const {
@@ -513,7 +513,7 @@ void ControlSettingsOverlay::_request_device_setup(const std::string &device) {
     show_page(device == "keyboard" ? "keyboard" : "controller");
     _device_setup_focus =
         find_control(device == "keyboard" ? "KeyboardSetupButton" : "ControllerSetupButton");
-    if (auto *host = services().find<DeviceSetup>(DeviceSetup::SERVICE_NAME))
+    if (auto *host = services().find<DeviceSetup>())
         host->request_setup(device, true);
 }
 

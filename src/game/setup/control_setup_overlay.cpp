@@ -82,7 +82,7 @@ ControlSetupOverlay::ControlSetupOverlay() {
 ControlSetupOverlay::~ControlSetupOverlay() = default;
 
 GameSettings *ControlSetupOverlay::_settings() const {
-    return services().find<GameSettings>("GameSettings");
+    return services().find<GameSettings>();
 }
 
 engine::Button *ControlSetupOverlay::choice(const std::string &mode) const {

@@ -115,7 +115,7 @@ void ControllerTextEntryOverlay::open_fallback(engine::Control *field) {
     _paused_before = scene_tree.is_paused();
     _suspended.suspend(scene_tree.current_scene());
     scene_tree.set_pause(true);
-    if (auto *host = services().find<DeviceSetup>(DeviceSetup::SERVICE_NAME))
+    if (auto *host = services().find<DeviceSetup>())
         host->set_blocked(DeviceSetup::REASON_CONTROLLER_TEXT_ENTRY, true);
     _build_sheet();
     _link_focus();
@@ -291,7 +291,7 @@ void ControllerTextEntryOverlay::finish(bool done) {
     _suspended.restore();
     const bool same_scene = _same_scene();
     tree()->set_pause(same_scene ? _paused_before : false);
-    if (auto *host = services().find<DeviceSetup>(DeviceSetup::SERVICE_NAME))
+    if (auto *host = services().find<DeviceSetup>())
         host->set_blocked(DeviceSetup::REASON_CONTROLLER_TEXT_ENTRY, false);
     if (_target_alive() && same_scene) {
         engine::Control *target = _target.get();

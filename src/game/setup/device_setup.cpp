@@ -58,7 +58,7 @@ void DeviceSetup::_ready() {
 }
 
 bool DeviceSetup::request_setup(std::string_view device_type, bool replay) {
-    if (!is_device_type(device_type) || !services().find<GameSettings>("GameSettings"))
+    if (!is_device_type(device_type) || !services().find<GameSettings>())
         return false;
     if (!replay) return false;
     if (_overlay && _active_type == device_type) return true;
@@ -162,7 +162,7 @@ void DeviceSetup::_open(const Request &request) {
     }
     setup_input::reset_touch_input(*this);
     if (!_paused_before) {
-        if (auto *levels = services().find<LevelManager>("LevelManager"))
+        if (auto *levels = services().find<LevelManager>())
             levels->pause_current_run();
     }
     scene_tree.set_pause(true);
@@ -200,7 +200,7 @@ void DeviceSetup::_close() {
     if (scene_tree.current_scene() == _previous_scene.get() && _previous_scene) {
         scene_tree.set_pause(_paused_before);
         if (!_paused_before) {
-            if (auto *levels = services().find<LevelManager>("LevelManager"))
+            if (auto *levels = services().find<LevelManager>())
                 levels->resume_current_run();
         }
         engine::WeakRef<engine::Control> focus = _previous_focus;

@@ -50,7 +50,7 @@ std::string DeviceSetupOverlay::detail_line(const std::string &profile) {
 }
 
 GameSettings *DeviceSetupOverlay::_settings() const {
-    return services().find<GameSettings>("GameSettings");
+    return services().find<GameSettings>();
 }
 
 void DeviceSetupOverlay::_ready() {

@@ -9,7 +9,7 @@ namespace velmora::setup_input {
 namespace {
 
 InputManager *input_manager(const engine::Node &from) {
-    return from.services().find<InputManager>(InputManager::SERVICE_NAME);
+    return from.services().find<InputManager>();
 }
 
 }  // namespace

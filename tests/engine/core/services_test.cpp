@@ -44,15 +44,31 @@ TEST(ManualClock, TheTreeReadsItsInjectedClock) {
     EXPECT_EQ(t.tree().physics_frames(), 150u);
 }
 
+class SettingsService final : public engine::Node {
+public:
+    static constexpr const char *SERVICE_NAME = "Settings";
+};
+// Served by whatever registers as "Settings".
+class SettingsReader {
+public:
+    static constexpr const char *SERVICE_NAME = "Settings";
+    virtual ~SettingsReader() = default;
+};
+
 TEST(ServiceRegistry, LooksUpByNameInRegistrationOrderAndForgetsFreedServices) {
     TestTree t;
     auto &services = t.tree().services();
     auto *audio = t.root()->create_child<engine::Node>("AudioManager");
-    auto *settings = t.root()->create_child<engine::Node>("Settings");
-    services.add("Settings", settings);
+    auto *settings = t.root()->create_child<SettingsService>("Settings");
+    services.add(settings);
     services.add("AudioManager", audio);
     EXPECT_EQ(services.find("AudioManager"), audio);
-    EXPECT_EQ(services.find<engine::Node>("Settings"), settings);
+    EXPECT_EQ(services.find<SettingsService>(), settings);
+    EXPECT_TRUE(services.has<SettingsService>());
+    // The entry under an interface's name that does not serve it reads as absent; a class that
+    // declares no service name cannot be looked up at all.
+    static_assert(!engine::NamedService<engine::Node>);
+    EXPECT_EQ(services.find<SettingsReader>(), nullptr);
     EXPECT_EQ(services.find("Leaderboards"), nullptr);
     EXPECT_EQ(services.names(), (std::vector<std::string>{"Settings", "AudioManager"}));
     // A node reaches the same registry through its tree.

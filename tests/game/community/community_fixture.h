@@ -51,11 +51,11 @@ protected:
             transition = new FakeSceneTransition();
             transition->set_name(SceneTransition::SERVICE_NAME);
             root()->add_child(transition);
-            tree().services().add(SceneTransition::SERVICE_NAME, transition);
+            tree().services().add(transition);
         }
         service = new CommunityLevelService();
         root()->add_child(service);
-        tree().services().add(CommunityLevelService::SERVICE_NAME, service);
+        tree().services().add(service);
         step();
         return service;
     }

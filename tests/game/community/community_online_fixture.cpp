@@ -34,11 +34,11 @@ void CommunityOnlineTest::SetUp() {
     privacy = new PrivacySettings();
     privacy->set_name("PrivacySettings");
     root()->add_child(privacy);
-    tree().services().add("PrivacySettings", privacy);
+    tree().services().add(privacy);
     bridge = new FakeAndroidServices();
     bridge->set_name(AndroidServices::SERVICE_NAME);
     root()->add_child(bridge);
-    tree().services().add(AndroidServices::SERVICE_NAME, bridge);
+    tree().services().add(bridge);
     start_server(community_server::SignInMode::Verified);
     start();
     step();  // the end-of-frame connections of the start-up

@@ -33,7 +33,7 @@ protected:
         CreatorIdentity::set_play_games_provider([this] { return snapshot; });
         privacy = new PrivacySettings();
         root()->add_child(privacy);
-        tree().services().add("PrivacySettings", privacy);
+        tree().services().add(privacy);
         tree().settings().set_setting(velmora::project_keys::API_BASE_URL,
                                       engine::Variant(std::string("https://community.example")));
         start();

@@ -32,8 +32,7 @@ protected:
         ASSERT_TRUE(options.read_user_arguments({"--community-url", server->base_url()}, error));
         GameStartup::start(tree(), options);
         step();
-        community =
-            tree().services().find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME);
+        community = tree().services().find<CommunityLevelService>();
         ASSERT_NE(community, nullptr);
     }
     void TearDown() override {

@@ -21,6 +21,8 @@ class FakeCommunityRuns final : public engine::Node, public CommunityRunService 
 public:
     bool has_active_level() const override { return !level.is_null(); }
     engine::Json active_level() const override { return level; }
+    std::string active_level_id() const override { return ""; }
+    std::string active_source() const override { return "community"; }
     void begin_active_run(bool) override {}
     void pause_active_run() override {}
     void resume_active_run() override {}
@@ -182,7 +184,7 @@ TEST_F(AudioManagerTest, TheRuntimePagePlaysTheActiveLevelsTrack) {
     auto *community = new FakeCommunityRuns();
     community->set_name("CommunityLevelService");
     root()->add_child(community);
-    tree().services().add("CommunityLevelService", community);
+    tree().services().add(community);
 
     community->level = {{"music", "theme3"}};
     music->start_for_scene("assets://Community/community_level_runtime.scn");
@@ -196,7 +198,7 @@ TEST_F(AudioManagerTest, TheRuntimePagePlaysTheActiveLevelsTrack) {
 TEST_F(AudioManagerTest, SettingsSetTheBusesOnStartAndOnEveryChange) {
     auto *settings = new GameSettings();
     settings->set_name("GameSettings");
-    tree().services().add("GameSettings", settings);
+    tree().services().add(settings);
     root()->add_child(settings);
     music->queue_free();
     step();

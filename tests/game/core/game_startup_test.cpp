@@ -81,17 +81,17 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
 
     // Each entry is the root's child of that name and of the service's own type.
     const auto &services = tree().services();
-    EXPECT_NE(services.find<GameSettings>("GameSettings"), nullptr);
-    EXPECT_NE(services.find<PrivacySettings>("PrivacySettings"), nullptr);
-    EXPECT_NE(services.find<LevelManager>("LevelManager"), nullptr);
-    EXPECT_NE(services.find<SceneTransition>(SceneTransition::SERVICE_NAME), nullptr);
-    EXPECT_NE(services.find<AudioManager>(AudioManager::SERVICE_NAME), nullptr);
-    EXPECT_NE(services.find<InputManager>(InputManager::SERVICE_NAME), nullptr);
-    EXPECT_NE(services.find<DeviceSetup>(DeviceSetup::SERVICE_NAME), nullptr);
-    EXPECT_NE(services.find<InterstitialAds>(InterstitialAds::SERVICE_NAME), nullptr);
-    EXPECT_NE(services.find<AndroidServices>(AndroidServices::SERVICE_NAME), nullptr);
-    EXPECT_NE(services.find<LeaderboardService>(LeaderboardService::SERVICE_NAME), nullptr);
-    EXPECT_NE(services.find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME), nullptr);
+    EXPECT_NE(services.find<GameSettings>(), nullptr);
+    EXPECT_NE(services.find<PrivacySettings>(), nullptr);
+    EXPECT_NE(services.find<LevelManager>(), nullptr);
+    EXPECT_NE(services.find<SceneTransition>(), nullptr);
+    EXPECT_NE(services.find<AudioManager>(), nullptr);
+    EXPECT_NE(services.find<InputManager>(), nullptr);
+    EXPECT_NE(services.find<DeviceSetup>(), nullptr);
+    EXPECT_NE(services.find<InterstitialAds>(), nullptr);
+    EXPECT_NE(services.find<AndroidServices>(), nullptr);
+    EXPECT_NE(services.find<LeaderboardService>(), nullptr);
+    EXPECT_NE(services.find<CommunityLevelService>(), nullptr);
     for (const std::string &name : expected)
         EXPECT_EQ(root()->get_node(name), services.find(name)) << name;
 
@@ -111,7 +111,7 @@ TEST_F(GameStartupTest, SettingsRebuildTheGivenInputMap) {
 }
 
 CommunityLevelService *community_service(engine::SceneTree &tree) {
-    return tree.services().find<CommunityLevelService>(CommunityLevelService::SERVICE_NAME);
+    return tree.services().find<CommunityLevelService>();
 }
 
 TEST_F(GameStartupTest, ThePackagedSettingsCarryTheGameKeys) {

@@ -20,12 +20,12 @@ protected:
     void SetUp() override {
         settings = new GameSettings();
         settings->set_name("GameSettings");
-        tree().services().add("GameSettings", settings);
+        tree().services().add(settings);
         root()->add_child(settings);
         input = std::make_unique<engine::Input>(tree(), &settings->input_map());
         manager = new InputManager();
         manager->set_name(InputManager::SERVICE_NAME);
-        tree().services().add(InputManager::SERVICE_NAME, manager);
+        tree().services().add(manager);
         root()->add_child(manager);
         step();
     }

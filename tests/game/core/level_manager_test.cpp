@@ -134,7 +134,7 @@ protected:
     LevelManager *start() {
         auto *levels = new LevelManager();
         root()->add_child(levels);
-        tree().services().add("LevelManager", levels);
+        tree().services().add(levels);
         return levels;
     }
     // Makes a page of this scene path the current scene.
@@ -401,9 +401,9 @@ TEST_F(LevelManagerTest, PagesThatAreNoCourseRecordNothing) {
 
 TEST_F(LevelManagerTest, PlayerIsRecordedOnlyWhenTheSameOneStartsAndFinishes) {
     auto *android = root()->create_child<FakeAndroidServices>("AndroidServices");
-    tree().services().add("AndroidServices", android);
+    tree().services().add(android);
     auto *privacy = root()->create_child<PrivacySettings>("PrivacySettings");
-    tree().services().add("PrivacySettings", privacy);
+    tree().services().add(privacy);
     LevelManager *levels = start();
     step();  // the identity watch connects at the next idle moment
     std::vector<std::string> players;
@@ -443,6 +443,8 @@ class FakeCommunity final : public engine::Node, public CommunityRunService {
 public:
     bool has_active_level() const override { return active; }
     engine::Json active_level() const override { return engine::Json::object(); }
+    std::string active_level_id() const override { return "lvl-1"; }
+    std::string active_source() const override { return "community"; }
     void begin_active_run(bool force_restart) override {
         calls.push_back(force_restart ? "begin forced" : "begin");
     }
@@ -470,7 +472,7 @@ public:
 
 TEST_F(LevelManagerTest, RunCallsGoToTheCommunityWhileItHasAnActiveLevel) {
     auto *community = root()->create_child<FakeCommunity>("CommunityLevelService");
-    tree().services().add("CommunityLevelService", community);
+    tree().services().add(community);
     LevelManager *levels = start();
     int changed = 0;
     levels->progress_changed.connect([&] { ++changed; });

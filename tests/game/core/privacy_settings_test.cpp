@@ -174,7 +174,7 @@ class FakeAndroidServices final : public engine::Node, public PrivacySettings::R
 
 TEST_F(PrivacySettingsTest, RestartRequestsOpenOnePanelThenRefreshIt) {
     auto *android = root()->create_child<FakeAndroidServices>("AndroidServices");
-    tree().services().add("AndroidServices", android);
+    tree().services().add(android);
     PrivacySettings *privacy = start();
     int made = 0;
     FakePanel *panel = nullptr;

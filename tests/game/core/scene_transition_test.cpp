@@ -44,7 +44,7 @@ struct SceneTransitionTest : ::testing::Test {
                                                           [] { return make_page("Next"); });
         transition = new SceneTransition();
         t.root()->add_child(transition);
-        t.tree().services().add(SceneTransition::SERVICE_NAME, transition);
+        t.tree().services().add(transition);
         transition->transition_finished.connect(
             [this](std::string path) { finished.push_back(path); });
         transition->transition_failed.connect([this](std::string path, std::string message) {

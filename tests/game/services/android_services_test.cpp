@@ -707,7 +707,7 @@ protected:
         plugin->set_answer("is_rewarded_ad_loaded", true);
         plugin->set_answer("is_interstitial_ad_loaded", true);
         interstitials = root()->create_child<InterstitialAds>(InterstitialAds::SERVICE_NAME);
-        tree().services().add(InterstitialAds::SERVICE_NAME, interstitials);
+        tree().services().add(interstitials);
         start();
         bridge->set_audio_server(&audio);
         bridge->prepare_advertising_after_startup();
@@ -1024,7 +1024,7 @@ TEST_F(PluginBridgeTest, ALevelFileTransferWithoutAnswerIsReleased) {
 
 TEST_F(PluginBridgeTest, ThePcInputMapIsSentOncePerFrameOfChanges) {
     auto *settings = root()->create_child<GameSettings>("GameSettings");
-    tree().services().add("GameSettings", settings);
+    tree().services().add(settings);
     use_plugin();
     plugin->set_answer("is_play_games_pc_device", true);
     start();
@@ -1040,7 +1040,7 @@ TEST_F(PluginBridgeTest, ThePcInputMapIsSentOncePerFrameOfChanges) {
 
 TEST_F(PluginBridgeTest, RegainingTheFocusRetriesTheStartUpAndResendsThePcMap) {
     auto *settings = root()->create_child<GameSettings>("GameSettings");
-    tree().services().add("GameSettings", settings);
+    tree().services().add(settings);
     use_plugin();
     plugin->set_answer("is_play_games_pc_device", true);
     plugin->set_answer("is_play_games_configured", true);
@@ -1062,7 +1062,7 @@ TEST_F(PluginBridgeTest, RegainingTheFocusRetriesTheStartUpAndResendsThePcMap) {
 
 TEST_F(PluginBridgeTest, NoPcInputMapOffAPcDevice) {
     auto *settings = root()->create_child<GameSettings>("GameSettings");
-    tree().services().add("GameSettings", settings);
+    tree().services().add(settings);
     use_plugin();
     start();
     step();

@@ -131,9 +131,9 @@ class PacingTest : public TreeTest {
 protected:
     void SetUp() override {
         levels = root()->create_child<LevelManager>("LevelManager");
-        tree().services().add("LevelManager", levels);
+        tree().services().add(levels);
         ads = root()->create_child<InterstitialAds>(InterstitialAds::SERVICE_NAME);
-        tree().services().add(InterstitialAds::SERVICE_NAME, ads);
+        tree().services().add(ads);
     }
 
     // A provider that shows at once, or holds the callbacks when `hold` is set.

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         ServicesTest::SetUp();
         levels = root()->create_child<LevelManager>("LevelManager");
-        tree().services().add("LevelManager", levels);
+        tree().services().add(levels);
         engine::make_folder("userdata://addon");
     }
 
@@ -40,7 +40,7 @@ protected:
         service = new LeaderboardService();
         service->set_board_files(CFG, JSON);
         root()->add_child(service);
-        tree().services().add(LeaderboardService::SERVICE_NAME, service);
+        tree().services().add(service);
         step();
         return service;
     }

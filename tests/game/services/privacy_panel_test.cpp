@@ -37,7 +37,7 @@ protected:
         ASSERT_EQ(file.save(std::string(PrivacySettings::SAVE_PATH)), engine::OK);
         privacy->free();
         privacy = root()->create_child<PrivacySettings>("PrivacySettings");
-        tree().services().add("PrivacySettings", privacy);
+        tree().services().add(privacy);
         ASSERT_TRUE(privacy->is_restricted());
     }
 

@@ -25,11 +25,11 @@ protected:
         gui = root()->create_child<engine::GuiViewport>("Gui");
         gui->set_size(engine::Vector2(1280, 720));
         settings = root()->create_child<GameSettings>("GameSettings");
-        tree().services().add("GameSettings", settings);
+        tree().services().add(settings);
         levels = root()->create_child<LevelManager>("LevelManager");
-        tree().services().add("LevelManager", levels);
+        tree().services().add(levels);
         setup_host = root()->create_child<DeviceSetup>(DeviceSetup::SERVICE_NAME);
-        tree().services().add(DeviceSetup::SERVICE_NAME, setup_host);
+        tree().services().add(setup_host);
     }
 
     void TearDown() override {
@@ -53,7 +53,7 @@ protected:
         leaderboards->set_board_files("userdata://addon/services.cfg",
                                       "userdata://addon/leaderboards.json");
         root()->add_child(leaderboards);
-        tree().services().add(LeaderboardService::SERVICE_NAME, leaderboards);
+        tree().services().add(leaderboards);
         step();
         return leaderboards;
     }

@@ -22,7 +22,7 @@ class ServicesTest : public TreeTest {
 protected:
     void SetUp() override {
         privacy = root()->create_child<PrivacySettings>("PrivacySettings");
-        tree().services().add("PrivacySettings", privacy);
+        tree().services().add(privacy);
     }
 
     void TearDown() override {
@@ -55,7 +55,7 @@ protected:
     AndroidServices *start() {
         bridge = new AndroidServices();
         root()->add_child(bridge);
-        tree().services().add(AndroidServices::SERVICE_NAME, bridge);
+        tree().services().add(bridge);
         step();
         return bridge;
     }

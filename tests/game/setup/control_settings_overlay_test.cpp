@@ -193,7 +193,7 @@ TEST_F(ControlSettingsOverlayTest, TheMusicSliderMovesTheMusicBus) {
     engine::AudioServer audio;
     audio.attach(tree());
     auto *music = new AudioManager(3);
-    tree().services().add(AudioManager::SERVICE_NAME, music);
+    tree().services().add(music);
     root()->add_child(music);
     step();
     control<engine::Range>("MusicVolume")->set_value(50);

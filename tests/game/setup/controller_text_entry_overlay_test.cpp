@@ -65,7 +65,7 @@ protected:
 
 TEST_F(ControllerTextEntryTest, APressOfAOnAnEditableFieldOpensTheSheetAndPausesTheGame) {
     auto *host = new DeviceSetup();
-    tree().services().add(DeviceSetup::SERVICE_NAME, host);
+    tree().services().add(host);
     gui->add_child(host);
     ASSERT_TRUE(press_a());
     step();

@@ -43,7 +43,7 @@ protected:
             });
         host = new DeviceSetup();
         host->set_name(DeviceSetup::SERVICE_NAME);
-        tree().services().add(DeviceSetup::SERVICE_NAME, host);
+        tree().services().add(host);
         gui->add_child(host);
         host->opened.connect([this](std::string type) { events.push_back("opened " + type); });
         host->closed.connect([this](std::string type) { events.push_back("closed " + type); });
@@ -64,7 +64,7 @@ protected:
         page->set_scene_file_path("assets://Scene/Facile/Scene 01 - First Turns.scn");
         auto *levels = new LevelManager();
         levels->set_name("LevelManager");
-        tree().services().add("LevelManager", levels);
+        tree().services().add(levels);
         root()->add_child(levels);
         levels->begin_current_level_run(true);
         return levels;
@@ -359,10 +359,10 @@ protected:
         input = std::make_unique<engine::Input>(tree(), &input_map);
         devices = new InputManager();
         devices->set_name(InputManager::SERVICE_NAME);
-        tree().services().add(InputManager::SERVICE_NAME, devices);
+        tree().services().add(devices);
         root()->add_child(devices);
         host = new DeviceSetup();
-        tree().services().add(DeviceSetup::SERVICE_NAME, host);
+        tree().services().add(host);
         gui->add_child(host);
         step();
     }

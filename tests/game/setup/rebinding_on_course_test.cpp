@@ -25,7 +25,7 @@ protected:
         input = std::make_unique<engine::Input>(tree(), &input_map);
         devices = new InputManager();
         devices->set_name(InputManager::SERVICE_NAME);
-        tree().services().add(InputManager::SERVICE_NAME, devices);
+        tree().services().add(devices);
         root()->add_child(devices);
         PlayScenes::register_all();
         auto scene = engine::ResourceLoader::instance().load_scene(PlayScenes::TEST_COURSE_SCENE);

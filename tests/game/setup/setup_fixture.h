@@ -30,7 +30,7 @@ protected:
         gui->set_input_map(&input_map);
         settings = new GameSettings(&input_map);
         settings->set_name("GameSettings");
-        tree().services().add("GameSettings", settings);
+        tree().services().add(settings);
         root()->add_child(settings);
         page = new engine::Control();
         page->set_name("Page");

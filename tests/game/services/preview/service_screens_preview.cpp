@@ -176,19 +176,18 @@ int main(int argc, char **argv) {
             boards.set_value("leaderboards", engine::safe_format("level_%02d", {level}),
                              "board-" + std::to_string(level));
         boards.save("userdata://addon/services.cfg");
-        if (auto *old = tree.services().find<velmora::LeaderboardService>(
-                velmora::LeaderboardService::SERVICE_NAME))
+        if (auto *old = tree.services().find<velmora::LeaderboardService>())
             old->free();
         auto *leaderboards = new velmora::LeaderboardService();
         leaderboards->set_name(velmora::LeaderboardService::SERVICE_NAME);
         leaderboards->set_board_files("userdata://addon/services.cfg",
                                       "userdata://addon/none.json");
-        tree.services().add(velmora::LeaderboardService::SERVICE_NAME, leaderboards);
+        tree.services().add(leaderboards);
         tree.root()->add_child(leaderboards);
     }
-    auto *settings = tree.services().find<velmora::GameSettings>("GameSettings");
+    auto *settings = tree.services().find<velmora::GameSettings>();
     if (settings) settings->set_language(options.language, false);
-    if (auto *levels = tree.services().find<velmora::LevelManager>("LevelManager");
+    if (auto *levels = tree.services().find<velmora::LevelManager>();
         levels && options.fake) {
         for (int level = 1; level <= 14; ++level) levels->complete_level(level, 41.0 + level * 3.7);
     }
