@@ -44,9 +44,11 @@ class CommunityLevelService : public engine::Node, public CommunityRunService {
 public:
     static constexpr const char *SERVICE_NAME = "CommunityLevelService";
 
-    static constexpr const char *BROWSER_SCENE = "assets://Community/community_level_browser";
-    static constexpr const char *EDITOR_SCENE = "assets://Community/level_editor";
-    static constexpr const char *RUNTIME_SCENE = "assets://Community/community_level_runtime";
+    // Whole resource paths, scheme and extension included: the form in which the engine reports
+    // the path of a loaded scene, which is what pages and the music choice compare them with.
+    static constexpr const char *BROWSER_SCENE = "assets://Community/community_level_browser.scn";
+    static constexpr const char *EDITOR_SCENE = "assets://Community/level_editor.scn";
+    static constexpr const char *RUNTIME_SCENE = "assets://Community/community_level_runtime.scn";
 
     static constexpr const char *ROOT_DIR = "userdata://CommunityLevels";
     static constexpr const char *INDEX_PATH = "library.json";

@@ -1,6 +1,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,15 @@ TEST_F(CommunityRunTest, AFailedSwitchLeavesNoActiveLevelBehind) {
     // A later solo run is not forwarded.
     service->begin_active_run();
     EXPECT_EQ(service->active_elapsed_seconds(), 0.0);
+}
+
+TEST(CommunityPages, PathsAreWholeResourcePathsAsTheEngineReportsThem) {
+    // Pages and the music choice compare these with a loaded scene's reported path.
+    for (std::string_view path :
+         {Service::BROWSER_SCENE, Service::EDITOR_SCENE, Service::RUNTIME_SCENE}) {
+        EXPECT_TRUE(path.starts_with("assets://Community/")) << path;
+        EXPECT_TRUE(path.ends_with(".scn")) << path;
+    }
 }
 
 TEST_F(CommunityRunTest, AStartedLevelIsActiveUntilLeft) {
