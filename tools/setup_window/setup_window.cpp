@@ -123,7 +123,7 @@ int main(int argc, char **argv) {
     startup.input_map = &input_map;
     startup.audio = &audio;
     velmora::GameStartup::start(tree, startup);
-    auto *settings = tree.services().find<velmora::GameSettings>("GameSettings");
+    auto *settings = tree.services().find<velmora::GameSettings>();
     if (settings) settings->set_language(options.locale, false);
     engine::TranslationServer::process().set_locale(options.locale);
 
@@ -139,7 +139,7 @@ int main(int argc, char **argv) {
         overlay = new velmora::ControlSettingsOverlay();
         page->add_child(overlay);
     } else if (options.screen == "keyboard" || options.screen == "controller") {
-        if (auto *host = tree.services().find<velmora::DeviceSetup>("DeviceSetup"))
+        if (auto *host = tree.services().find<velmora::DeviceSetup>())
             host->request_setup(options.screen, true);
     } else if (options.screen == "wizard") {
         auto *wizard = new velmora::ControlSetupOverlay();
@@ -152,7 +152,7 @@ int main(int argc, char **argv) {
         field->set_focus_mode(engine::Control::FocusMode::All);
         page->add_child(field);
         tree.iterate(0.0);
-        auto *devices = tree.services().find<velmora::InputManager>("InputManager");
+        auto *devices = tree.services().find<velmora::InputManager>();
         if (auto *entry = devices ? dynamic_cast<velmora::ControllerTextEntryOverlay *>(
                                         devices->controller_text_entry())
                                   : nullptr)
