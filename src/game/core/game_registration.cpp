@@ -6,6 +6,7 @@
 #include "game/core/code_digests.h"
 #include "game/frontend/frontend_registration.h"
 #include "game/modules/module_registry.h"
+#include "game/play/loading_overlay.h"
 #include "game/play/play_scenes.h"
 #include "game/services/service_screens.h"
 #include "game/setup/setup_scenes.h"
@@ -17,6 +18,8 @@ void register_game_resources(engine::ClassDB &classes, engine::ResourceLoader &l
     PlayScenes::register_classes(classes);
     PlayScenes::register_scenes(loader);
     ModuleRegistry::install(classes, loader);
+    classes.register_class<LoadingOverlay, engine::CanvasLayer>("LoadingOverlay");
+    loader.register_scene(LoadingOverlay::PATH, [] { return new LoadingOverlay(); });
 }
 
 void register_game_resources() {

@@ -12,8 +12,12 @@
 #include "engine/io/resources.h"
 #include "engine/io/safe_format.h"
 #include "engine/io/translation_server.h"
+#include "engine/resource/packed_scene.h"
+#include "engine/resource/resource_loader.h"
+#include "game/core/audio_manager.h"
 #include "game/core/community_run_service.h"
 #include "game/core/config_values.h"
+#include "game/core/loading_panel.h"
 #include "game/core/player_identity_source.h"
 #include "game/core/privacy_settings.h"
 
@@ -101,6 +105,16 @@ LevelManager::LevelManager() {
 }
 
 void LevelManager::_enter_tree() {
+    // Made once, as the service's own child, so the panel lives through every page change.
+    if (!_loading_overlay) {
+        auto scene = engine::ResourceLoader::instance().load_scene(LOADING_OVERLAY_SCENE);
+        if (engine::Node *overlay = scene ? scene->instantiate() : nullptr) {
+            _loading_overlay = overlay;
+            _loading_panel = dynamic_cast<LoadingPanel *>(overlay);
+            add_child(overlay);
+        }
+    }
+    set_process(false);
     if (!_loaded) load_progress();
     // Every service has started by the next idle moment; only then can the identity watch find
     // the platform bridge and the privacy switches.
@@ -426,6 +440,139 @@ RunResult LevelManager::complete_current_level() {
     result.best = best_time_seconds(level);
     result.has_next = next_playable_level(level) > 0;
     return result;
+}
+
+}  // namespace velmora
+
+namespace velmora {
+
+// ---- moving into and out of courses ----
+
+void LevelManager::start_level(int level) {
+    if (!is_level_unlocked(level) || _loading_level > 0 || !_loading_path.empty()) return;
+    const std::string path = scene_path(level);
+    auto &loader = engine::ResourceLoader::instance();
+    _loading_level = level;  // the failure below reports this course
+    if (path.empty() || !loader.exists(path)) {
+        _fail_load(engine::tr("Level file not found."));
+        return;
+    }
+    if (loader.load_threaded_request(path) != engine::OK) {
+        _fail_load(engine::tr("The level loader could not be started."));
+        return;
+    }
+    _loading_path = path;
+    _threaded_progress.clear();
+    if (_loading_panel)
+        _loading_panel->show_loading(level, level_title(level), is_bonus_level(level));
+    set_process(true);
+}
+
+void LevelManager::start_next_level(int completed_level) {
+    const int next = next_playable_level(completed_level);
+    if (next == 0)
+        return_to_menu();
+    else
+        start_level(next);
+}
+
+void LevelManager::_process(double) {
+    if (_loading_path.empty()) {
+        set_process(false);
+        return;
+    }
+    float progress = 0.0f;
+    const engine::ThreadLoadStatus status =
+        engine::ResourceLoader::instance().load_threaded_get_status(_loading_path, &progress);
+    _threaded_progress = {static_cast<double>(progress)};
+    if (_loading_panel) _loading_panel->set_progress(std::clamp(_threaded_progress[0], 0.0, 1.0));
+    switch (status) {
+        case engine::ThreadLoadStatus::LOADED:
+            _finish_load();
+            break;
+        case engine::ThreadLoadStatus::FAILED:
+        case engine::ThreadLoadStatus::INVALID_RESOURCE:
+            _fail_load(engine::tr("Unable to load this level on the device."));
+            break;
+        case engine::ThreadLoadStatus::IN_PROGRESS:
+            break;
+    }
+}
+
+void LevelManager::_finish_load() {
+    set_process(false);
+    const int level = _loading_level;
+    const std::string path = _loading_path;
+    engine::ResourceRef loaded = engine::ResourceLoader::instance().load_threaded_get(path);
+    auto packed = loaded.get<engine::PackedScene>();
+    if (!packed) {
+        _fail_load(engine::tr("The level data is invalid."));
+        return;
+    }
+    _active_level = level;
+    _clear_run_clock();
+    _loading_level = 0;
+    _loading_path.clear();
+    _threaded_progress.clear();
+    // The course music starts before the page changes; the Start Portal's own request then
+    // finds it playing.
+    if (auto *music = services().find<AudioManager>(AudioManager::SERVICE_NAME))
+        music->start_for_scene(engine::ResourceLoader::canonical_path(path));
+    engine::Node *page = packed->instantiate();
+    if (!page || tree()->change_scene_to_node(page) != engine::OK) {
+        _loading_level = level;
+        _fail_load(engine::tr("The level could not be opened."));
+        return;
+    }
+    if (_loading_panel) _loading_panel->finish_loading();
+}
+
+void LevelManager::_fail_load(const std::string &message) {
+    const int level = _loading_level;
+    set_process(false);
+    if (!_loading_path.empty())
+        engine::ResourceLoader::instance().load_threaded_release(_loading_path);
+    _loading_level = 0;
+    _loading_path.clear();
+    _threaded_progress.clear();
+    engine::log_error("Level %02d load failed: %s", level, message);
+    if (_loading_panel) _loading_panel->show_error(message);
+    level_load_failed.emit(level, message);
+}
+
+void LevelManager::restart_current_level() {
+    if (CommunityRunService *community = _active_community()) {
+        community->restart_active_level();
+        return;
+    }
+    // The course and the recorded player stay; the new page's Start Portal starts the clock.
+    _run_running = false;
+    _run_started = false;
+    _run_started_msec = 0;
+    _run_pause_open = false;
+    _run_pause_started_msec = 0;
+    _run_paused_total_msec = 0;
+    if (!is_inside_tree()) return;
+    tree()->set_pause(false);
+    const engine::Error error = tree()->reload_current_scene();
+    if (error != engine::OK)
+        engine::log_error("Unable to restart the current level: %s", engine::error_text(error));
+}
+
+void LevelManager::return_to_menu() {
+    if (!is_inside_tree()) return;
+    tree()->set_pause(false);
+    if (CommunityRunService *community = _active_community()) {
+        community->leave_active_level();
+        return;
+    }
+    _clear_run_clock();
+    _active_level = 0;
+    if (auto *music = services().find<AudioManager>(AudioManager::SERVICE_NAME))
+        music->enter_menu();
+    const engine::Error error = tree()->change_scene_to_file(MENU_SCENE);
+    if (error != engine::OK)
+        engine::log_error("Unable to open the course menu: %s", engine::error_text(error));
 }
 
 }  // namespace velmora

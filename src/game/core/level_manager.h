@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
@@ -17,6 +18,7 @@
 namespace velmora {
 
 class CommunityRunService;
+class LoadingPanel;
 class PlayerIdentitySource;
 
 class LevelManager final : public engine::Node {
@@ -33,11 +35,15 @@ public:
     static const std::array<std::string_view, TOTAL_LEVELS + 1> LEVEL_SCENE_PATHS;
     static const std::map<int, bool> BONUS_LEVEL_READY;
     static constexpr std::string_view SKY_PICTURE = "assets://Menu/Assets/menu_oak_sky.jpg";
+    static constexpr const char *MENU_SCENE = "Menu/menu";
+    static constexpr const char *LOADING_OVERLAY_SCENE = "Menu/loading_overlay";
 
     engine::Signal<> progress_changed;
     engine::Signal<int, double> best_time_changed;
     // `player_id` is the Play Games player who both started and finished the run, else empty.
     engine::Signal<int, double, std::string> solo_run_completed;
+    // After every failed course load: the course and the message the panel shows.
+    engine::Signal<int, std::string> level_load_failed;
 
     LevelManager();
 
@@ -71,6 +77,24 @@ public:
     // Records a completion; true when the time improved the best time.
     bool complete_level(int level, double elapsed_seconds = -1.0);
 
+    // ---- moving into and out of courses ----
+    // Loads an unlocked course behind the loading panel and switches to it; ignored for a
+    // locked course or while another load runs.
+    void start_level(int level);
+    // The course after `completed_level`, or the course menu when there is none.
+    void start_next_level(int completed_level);
+    // Reloads the current page with a fresh clock (the community service's restart while a
+    // community level is active).
+    void restart_current_level();
+    // Ends the run and opens the course menu at once (the community service's leave while a
+    // community level is active).
+    void return_to_menu();
+    // The course being loaded: above 0 for exactly the whole of a load, 0 otherwise. Background
+    // work that would slow a load (the community preparation) holds back while it is above 0.
+    int loading_level() const { return _loading_level; }
+    const std::string &loading_path() const { return _loading_path; }
+    LoadingPanel *loading_panel() const { return _loading_panel; }
+
     // ---- run calls (forwarded while a community level is active) ----
     void begin_current_level_run(bool force_restart = false);
     void pause_current_run();
@@ -88,6 +112,7 @@ public:
 
 protected:
     void _enter_tree() override;
+    void _process(double delta) override;
 
 private:
     CommunityRunService *_active_community() const;
@@ -99,6 +124,8 @@ private:
     std::int64_t _now_msec() const;
     double _finish_run_time(int level);
     void _clear_run_clock();
+    void _finish_load();
+    void _fail_load(const std::string &message);
 
     int _max_unlocked_level = 1;
     int _max_completed_level = 0;
@@ -117,6 +144,12 @@ private:
     std::string _run_player_id;
     bool _identity_watched = false;
     bool _loaded = false;
+
+    int _loading_level = 0;
+    std::string _loading_path;
+    std::vector<double> _threaded_progress;
+    engine::Node *_loading_overlay = nullptr;
+    LoadingPanel *_loading_panel = nullptr;
 };
 
 }  // namespace velmora
