@@ -480,7 +480,7 @@ void MapRankingsOverlay::_finish_load(const engine::Json &result, int generation
 
 void MapRankingsOverlay::_set_rows(const std::vector<map_rankings::Row> &rows) {
     for (engine::Button *button : _row_buttons) {
-        _list->remove_child(button);
+        button->hide();
         button->queue_free();
     }
     _row_buttons.clear();

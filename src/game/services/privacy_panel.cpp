@@ -188,7 +188,9 @@ void PrivacyPanel::close() {
 
 void PrivacyPanel::_clear() {
     for (engine::Node *child : _column->children()) {
-        _column->remove_child(child);
+        // Freed at the end of the frame (a pressed button of the view may be emitting); hidden
+        // now, so the new view lays out at once.
+        if (auto *item = dynamic_cast<engine::CanvasItem *>(child)) item->hide();
         child->queue_free();
     }
     _notice = nullptr;

@@ -15,9 +15,16 @@ using engine::Variant;
 
 class PromptTest : public ScreensTest {
 protected:
+    // A card still open answers its offer as it goes; the answer must find this fixture alive.
+    void TearDown() override {
+        if (engine::Control *still = owner_ref.get()) still->free();
+        ScreensTest::TearDown();
+    }
+
     // A control of some screen that awaits the prompt and has the focus before it opens.
     engine::Control *make_owner() {
         owner = gui->create_child<engine::Control>("Owner");
+        owner_ref = owner;
         home = new engine::Button("HOME");
         home->set_focus_mode(engine::Control::FocusMode::All);
         owner->add_child(home);
@@ -37,6 +44,7 @@ protected:
     Prompt *card() { return dynamic_cast<Prompt *>(tree().first_node_in_group(Prompt::GROUP)); }
 
     engine::Control *owner = nullptr;
+    engine::WeakRef<engine::Control> owner_ref;
     engine::Button *home = nullptr;
     std::optional<bool> answer;
 };
