@@ -66,6 +66,49 @@ TEST(WorkshopVisuals, MetalIsGlossyAndEverythingElseMatte) {
     EXPECT_EQ(WorkshopVisuals::wood(), WorkshopVisuals::wood());
 }
 
+// Siblings of one name are numbered by the tree ("Bolt", "Bolt2", ...).
+int count_named(const engine::Node &node, const std::string &name) {
+    int n = node.name().rfind(name, 0) == 0 ? 1 : 0;
+    for (engine::Node *child : node.children()) n += count_named(*child, name);
+    return n;
+}
+
+TEST(WorkshopVisuals, TheDecoratorsDressThePortalThePlateAndTheDoor) {
+    auto glow = WorkshopVisuals::glow({0.3f, 0.9f, 0.95f});
+    engine::Node3D portal;
+    auto *frame = portal.create_child<engine::Node3D>("Frame");
+    for (const char *name : {"Left", "Right", "Top", "Glow", "TopGlow", "RightGlow"})
+        frame->create_child<engine::MeshInstance3D>(name);
+    auto *surface = portal.create_child<engine::MeshInstance3D>("Surface");
+    surface->set_position({0, 1, 0});
+    WorkshopVisuals::decorate_portal(portal, glow);
+    for (engine::Node *part : frame->children())
+        EXPECT_FALSE(dynamic_cast<engine::Node3D *>(part)->is_visible()) << part->name();
+    EXPECT_EQ(surface->position(), Vector3());
+    EXPECT_NE(surface->get_mesh(), nullptr);
+    EXPECT_EQ(count_named(portal, "Bolt"), 12);
+    EXPECT_EQ(count_named(portal, "WoodCarving"), 6);
+
+    engine::Node3D plate;
+    plate.create_child<engine::Node3D>("Platform")->create_child<engine::MeshInstance3D>("Base");
+    auto *visual = plate.create_child<engine::Node3D>("Visual");
+    visual->create_child<engine::MeshInstance3D>("Plate");
+    WorkshopVisuals::decorate_switch(plate, glow);
+    EXPECT_EQ(count_named(*visual, "RadialMark"), 4);
+    EXPECT_EQ(count_named(*visual, "CenterButton"), 1);
+    EXPECT_EQ(count_named(plate, "Bolt"), 4);
+
+    engine::Node3D door;
+    auto *panel = door.create_child<engine::Node3D>("Panel");
+    panel->create_child<engine::MeshInstance3D>("Wood");
+    WorkshopVisuals::decorate_door(door, glow);
+    EXPECT_FALSE(dynamic_cast<engine::Node3D *>(panel->get_node("Wood"))->is_visible());
+    EXPECT_EQ(count_named(*panel, "WoodPlank"), 8);
+    EXPECT_EQ(count_named(*panel, "Bolt"), 10);
+    EXPECT_EQ(count_named(door, "PostReinforcement"), 4);
+    EXPECT_EQ(count_named(door, "Bolt"), 10 + 4 + 2);
+}
+
 TEST(BoxGeometry, DimensionsAreMadeSafe) {
     const float inf = std::numeric_limits<float>::infinity();
     EXPECT_EQ(BoxGeometry::safe_dimensions({inf, 1, 1}), Vector3(1.5f, 1.5f, 1.5f));

@@ -239,4 +239,108 @@ std::shared_ptr<engine::Mesh> WorkshopVisuals::portal_face_mesh() {
     return builder.commit();
 }
 
+namespace {
+
+void hide(engine::Node3D &root, const char *path) {
+    if (auto *node = dynamic_cast<engine::Node3D *>(root.get_node(path))) node->set_visible(false);
+}
+
+engine::Transform3D quarter_turn_x(const engine::Vector3 &at) {
+    return engine::Transform3D(engine::Basis::from_axis_angle(engine::Vector3::right(), PI / 2),
+                               at);
+}
+
+}  // namespace
+
+void WorkshopVisuals::decorate_portal(engine::Node3D &portal,
+                                      std::shared_ptr<engine::Material> glow) {
+    using V = engine::Vector3;
+    auto dark = material(DARK_IRON, 0.75f);
+    auto brass = material(BRASS, 0.8f);
+    for (const char *path : {"Frame/Left", "Frame/Right", "Frame/Top", "Frame/Glow",
+                             "Frame/TopGlow", "Frame/RightGlow"})
+        hide(portal, path);
+    engine::Node3D *craft = details(&portal);
+    mesh(craft, "CarvedWoodArch", arch_mesh(1.5f, 0.34f, 0.5f, 0.045f), {}, wood());
+    mesh(craft, "BrassInset", arch_mesh(1.335f, 0.045f, 0.065f, 0.008f), {0, 0, 0.255f}, brass);
+    mesh(craft, "EnergyRibbon", arch_mesh(1.28f, 0.035f, 0.035f, 0.006f), {0, 0, 0.26f}, glow);
+    mesh(craft, "OuterIronBand", arch_mesh(1.67f, 0.035f, 0.075f, 0.008f), {0, 0, 0.235f}, dark);
+    for (float s : {-1.0f, 1.0f}) {
+        box(craft, "Foot", {1.5f * s, 0.13f, 0}, {0.48f, 0.26f, 0.72f}, dark);
+        box(craft, "FootCap", {1.5f * s, 0.27f, 0}, {0.45f, 0.055f, 0.66f}, brass);
+        for (float y : {0.52f, 1.15f, 1.84f}) {
+            box(craft, "WoodCarving", {1.5f * s, y, 0.257f}, {0.21f, 0.025f, 0.025f}, brass);
+            bolt(craft, {1.5f * s, y + 0.12f, 0.27f}, brass);
+        }
+    }
+    for (float a : {0.25f, 0.75f, 1.2f, 1.94f, 2.39f, 2.89f})
+        bolt(craft, {1.5f * std::cos(a), 1.85f + 1.5f * std::sin(a), 0.27f}, brass);
+    box(craft, "Crown", {0, 3.38f, 0}, {0.6f, 0.24f, 0.6f}, dark);
+    cylinder(craft, "CrownEmblem", {}, 0.09f, 0.025f, glow, 8)
+        ->set_transform(quarter_turn_x({0, 3.39f, 0.325f}));
+    if (auto *surface = dynamic_cast<engine::MeshInstance3D *>(portal.get_node("Surface"))) {
+        surface->set_mesh(portal_face_mesh());
+        surface->set_position(V());
+    }
+}
+
+void WorkshopVisuals::decorate_switch(engine::Node3D &plate,
+                                      std::shared_ptr<engine::Material> glow) {
+    auto dark = material(DARK_IRON, 0.65f);
+    auto brass = material(BRASS, 0.75f);
+    hide(plate, "Platform/Base");
+    hide(plate, "Visual/Plate");
+    engine::Node3D *craft = details(&plate);
+    cylinder(craft, "OctagonalWoodBase", {0, 0.016f, 0}, 1.23f, 0.032f, wood(), 8);
+    ring(craft, "OuterBrassBand", {0, 0.045f, 0}, 1.035f, 0.025f, brass);
+    ring(craft, "Recess", {0, 0.052f, 0}, 0.91f, 0.06f, dark);
+    engine::Node *visual = plate.get_node("Visual");
+    if (visual) {
+        cylinder(visual, "PressureDisk", {0, 0.043f, 0}, 0.83f, 0.034f, dark);
+        ring(visual, "PressureDiskTrim", {0, 0.06f, 0}, 0.79f, 0.018f, brass);
+        cylinder(visual, "CenterButton", {0, 0.061f, 0}, 0.25f, 0.012f, glow, 32);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const float a = PI / 4 + static_cast<float>(i) * PI / 2;
+        bolt(craft, {1.09f * std::cos(a), 0.05f, 1.09f * std::sin(a)}, brass, false);
+        if (!visual) continue;
+        engine::MeshInstance3D *mark = box(visual, "RadialMark", {}, {0.15f, 0.012f, 0.035f}, glow);
+        mark->set_transform(
+            engine::Transform3D(engine::Basis::from_axis_angle(engine::Vector3::up(), -a),
+                                {0.42f * std::cos(a), 0.068f, 0.42f * std::sin(a)}));
+    }
+}
+
+void WorkshopVisuals::decorate_door(engine::Node3D &door, std::shared_ptr<engine::Material> glow) {
+    auto dark = material(DARK_IRON, 0.68f);
+    auto brass = material(BRASS, 0.78f);
+    hide(door, "Panel/Wood");
+    engine::Node3D *craft = details(&door);
+    engine::Node *panel = door.get_node("Panel");
+    engine::Node *leaf = panel ? panel : craft;
+    for (int i = 0; i < 8; ++i)
+        box(leaf, "WoodPlank", {-1.4f + 0.4f * static_cast<float>(i), 1.5f, 0},
+            {0.386f, 2.95f, 0.27f}, wood());
+    for (float y : {0.3f, 2.7f}) {
+        box(leaf, "IronBrace", {0, y, 0.165f}, {3.15f, 0.16f, 0.08f}, dark);
+        box(leaf, "RearBrace", {0, y, -0.165f}, {3.15f, 0.16f, 0.08f}, dark);
+        for (float x : {-1.42f, -0.75f, 0.0f, 0.75f, 1.42f}) bolt(leaf, {x, y, 0.22f}, brass);
+    }
+    for (float s : {-1.0f, 1.0f}) {
+        engine::MeshInstance3D *brace =
+            box(leaf, "DiagonalBrace", {}, {0.14f, 2.65f, 0.075f}, dark);
+        brace->set_transform(engine::Transform3D(
+            engine::Basis::from_axis_angle({0, 0, 1}, -0.5f * s), {0.72f * s, 1.5f, 0.166f}));
+        for (float y : {0.17f, 3.35f}) {
+            box(craft, "PostReinforcement", {1.78f * s, y, 0}, {0.39f, 0.29f, 0.74f}, dark);
+            bolt(craft, {1.78f * s, y, 0.39f}, brass);
+        }
+    }
+    box(craft, "StatusHousing", {0, 3.6f, 0.38f}, {0.66f, 0.34f, 0.17f}, dark);
+    cylinder(craft, "StatusLight", {}, 0.105f, 0.04f, glow, 24)
+        ->set_transform(quarter_turn_x({0, 3.6f, 0.485f}));
+    bolt(craft, {-0.22f, 3.6f, 0.485f}, brass);
+    bolt(craft, {0.22f, 3.6f, 0.485f}, brass);
+}
+
 }  // namespace velmora

@@ -63,6 +63,14 @@ public:
                                                    float bevel);
     // The flat face inside an arch: 2.5 m wide, 3.1 m high, floor at 0.04 m, facing +z.
     static std::shared_ptr<engine::Mesh> portal_face_mesh();
+
+    // Dress the scene-supplied bodies of the linked modules: a teleporter portal (its `Frame`
+    // meshes and `Surface`), a pressure-switch plate (`Platform/Base`, `Visual`) and a linked
+    // door (`Panel`). The glow is the caller's, so that the module can animate it. A scene
+    // without the named nodes is left as it is, apart from what can be added.
+    static void decorate_portal(engine::Node3D &portal, std::shared_ptr<engine::Material> glow);
+    static void decorate_switch(engine::Node3D &plate, std::shared_ptr<engine::Material> glow);
+    static void decorate_door(engine::Node3D &door, std::shared_ptr<engine::Material> glow);
 };
 
 }  // namespace velmora
