@@ -516,7 +516,7 @@ void LevelManager::_finish_load() {
     _threaded_progress.clear();
     // The course music starts before the page changes; the Start Portal's own request then
     // finds it playing.
-    if (auto *music = services().find<AudioManager>(AudioManager::SERVICE_NAME))
+    if (auto *music = services().find<AudioManager>())
         music->start_for_scene(engine::ResourceLoader::canonical_path(path));
     engine::Node *page = packed->instantiate();
     if (!page || tree()->change_scene_to_node(page) != engine::OK) {
@@ -568,7 +568,7 @@ void LevelManager::return_to_menu() {
     }
     _clear_run_clock();
     _active_level = 0;
-    if (auto *music = services().find<AudioManager>(AudioManager::SERVICE_NAME))
+    if (auto *music = services().find<AudioManager>())
         music->enter_menu();
     const engine::Error error = tree()->change_scene_to_file(MENU_SCENE);
     if (error != engine::OK)
