@@ -87,6 +87,34 @@ TEST_F(CourseRunTest, ScriptedRunStartsTheClockTakesTheTiltedCheckpointAndRecord
     EXPECT_EQ(ball->lives_lost(), 0);
 }
 
+TEST_F(CourseRunTest, APauseDuringTheFinishWaitEndsTheClockThereAndTheWaitStillRunsOut) {
+    build_course();
+    step();
+    hold(GameSettings::ACTION_MOVE_FORWARD);
+    ASSERT_TRUE(step_until([&] { return finish->_finish_started; }, 900));
+    release(GameSettings::ACTION_MOVE_FORWARD);
+    advance(0.5);
+    const double paused_at = tree().clock().seconds();
+    ball->hud()->toggle_pause();
+    EXPECT_TRUE(tree().is_paused());
+    ASSERT_TRUE(step_until([&] { return finish->_run_completed_at >= 0.0; }, 200));
+    EXPECT_NEAR(finish->_result.elapsed, paused_at - start->_run_started_at, 0.002);
+}
+
+TEST_F(CourseRunTest, LeavingThePageDuringTheFinishWaitCompletesNothing) {
+    build_course();
+    step();
+    hold(GameSettings::ACTION_MOVE_FORWARD);
+    ASSERT_TRUE(step_until([&] { return finish->_finish_started; }, 900));
+    auto *other = new engine::Node();
+    root()->add_child(other);
+    tree().set_current_scene(other);
+    advance(GameplayVfx::FINISH_DURATION + 0.5);
+    EXPECT_LT(finish->_run_completed_at, 0.0);
+    EXPECT_TRUE(levels->is_run_running());
+    other->free();
+}
+
 TEST_F(CourseRunTest, AFallBelowTheDeathFloorCostsALifeAndReturnsTheBallToTheCheckpointAtRest) {
     build_course();
     GameplayHud *hud = ball->hud();
