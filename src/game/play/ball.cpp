@@ -100,9 +100,17 @@ InputManager *Ball::_input_manager() const {
     return services().find<InputManager>();
 }
 
+engine::Node *Ball::page_of(const engine::Node *node) {
+    if (!node || !node->is_inside_tree()) return nullptr;
+    engine::Node *current = node->tree()->current_scene();
+    if (current && (current == node || current->is_ancestor_of(node))) return current;
+    const engine::Node *top = node;
+    while (top->parent() && top->parent() != node->tree()->root()) top = top->parent();
+    return top->parent() ? const_cast<engine::Node *>(top) : nullptr;
+}
+
 BallCoursePage *Ball::_course_page() const {
-    if (!is_inside_tree()) return nullptr;
-    return dynamic_cast<BallCoursePage *>(tree()->current_scene());
+    return dynamic_cast<BallCoursePage *>(page_of(this));
 }
 
 void Ball::_enter_tree() {
@@ -122,7 +130,7 @@ void Ball::_ready() {
     if (_appeared) return;
     _appeared = true;
     // The ball comes into play through the appearing transit; it holds still meanwhile.
-    engine::Node *page = tree()->current_scene();
+    engine::Node *page = page_of(this);
     if (page && GameplayVfx::play_transit(page, this, true) > 0.0) _hold();
 }
 
@@ -278,7 +286,7 @@ void Ball::_respawn(bool appear) {
     if (GameplayHud *h = hud()) h->set_gameplay_enabled(true);
     if (BallCamera *cam = camera()) cam->snap_behind(_return_yaw);
     if (appear && is_inside_tree()) {
-        engine::Node *page = tree()->current_scene();
+        engine::Node *page = page_of(this);
         if (page && GameplayVfx::play_transit(page, this, true) > 0.0) _hold();
     }
 }
@@ -296,7 +304,7 @@ double Ball::play_finish_effect() {
     set_angular_velocity({});
     set_freeze_enabled(true);
     if (GameplayHud *h = hud()) h->set_gameplay_enabled(false);
-    engine::Node *page = is_inside_tree() ? tree()->current_scene() : nullptr;
+    engine::Node *page = page_of(this);
     const double length = GameplayVfx::play_transit(page ? page : parent(), this, false);
     return length > 0.0 ? length : GameplayVfx::FINISH_DURATION;
 }

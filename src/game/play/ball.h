@@ -121,6 +121,10 @@ public:
     engine::Vector3 command_direction() const { return _command_direction; }
     bool is_on_ground() const { return _on_ground; }
     const TouchBrakeAssist &brake_assist() const { return _brake; }
+    // The page `node` belongs to: the current scene when it holds the node, else the node's
+    // topmost ancestor below the tree's root (a page still entering during a scene change,
+    // before it is made current). Null outside a tree.
+    static engine::Node *page_of(const engine::Node *node);
     // Builds the body's own children (shape, mesh, camera, HUD); the player scene calls it.
     void build_children();
 

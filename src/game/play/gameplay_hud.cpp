@@ -7,6 +7,7 @@
 #include "engine/input/input_map.h"
 #include "game/core/game_settings.h"
 #include "game/core/level_manager.h"
+#include "game/play/ball.h"
 
 namespace velmora {
 
@@ -20,7 +21,8 @@ void GameplayHud::_enter_tree() {
     set_process_unhandled_input(true);
     if (_lives_read) return;
     _lives_read = true;
-    engine::Node *page = tree()->current_scene();
+    // Also while the page is still entering during a scene change, not yet current.
+    engine::Node *page = Ball::page_of(this);
     int level = 0;
     if (page && !page->scene_file_path().empty())
         level = LevelManager::level_from_path(page->scene_file_path());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/math/basis.h"
+#include "engine/resource/resource_loader.h"
 #include "game/play/ball.h"
 #include "game/play/checkpoint.h"
 #include "game/play/fixed_course_root.h"
@@ -49,6 +50,7 @@ protected:
         step();
         ball = course->find_child_of_type<Ball>();
         ASSERT_NE(ball, nullptr);
+        advance(Ball::APPEAR_HOLD_SECONDS + 0.05);  // the ball appears, then is free to roll
     }
 
     FixedCourseRoot *course = nullptr;
@@ -234,6 +236,35 @@ TEST_F(BallFeelTest, ReachesSpeedQuicklyStopsFirmlyAndCoastsWhenLetGo) {
         grounded += ball->is_on_ground() ? 1 : 0;
     }
     EXPECT_EQ(grounded, 60);  // no hopping while it rolls on a flat deck
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A course reached by a scene change: its nodes enter before the page is made current.
+class CourseLoadTest : public test::PlayTest {};
+
+TEST_F(CourseLoadTest, ABallLoadedWithItsCourseAppearsAndCountsTheCourseTablesLives) {
+    engine::use_resource_loader_for_scenes(tree());
+    const std::string path = LevelManager::scene_path(13);
+    engine::ResourceLoader::instance().register_scene(
+        path, [] { return static_cast<engine::Node *>(TestCourse::build()); });
+    ASSERT_EQ(tree().change_scene_to_file(path), engine::OK);
+    step();
+    engine::Node *course = tree().current_scene();
+    ASSERT_NE(course, nullptr);
+    auto *ball = course->find_child_of_type<Ball>();
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->hud()->starting_lives(), LevelManager::starting_lives(13));
+    EXPECT_NE(course->get_node("ParticleTransit"), nullptr);  // the appearing transit
+    EXPECT_TRUE(ball->is_freeze_enabled());                   // held while it appears
+    advance(Ball::APPEAR_HOLD_SECONDS + 0.1);
+    EXPECT_FALSE(ball->is_freeze_enabled());
+    engine::ResourceLoader::instance().unregister_scene(path);
+    page = course;
 }
 
 }  // namespace
