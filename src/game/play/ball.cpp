@@ -129,9 +129,9 @@ void Ball::_ready() {
     set_physics_process(true);
     if (_appeared) return;
     _appeared = true;
-    // The ball comes into play through the appearing transit; it holds still meanwhile.
-    engine::Node *page = page_of(this);
-    if (page && GameplayVfx::play_transit(page, this, true) > 0.0) _hold();
+    // The ball comes into play through the appearing transit. It is not held still for it:
+    // whatever the course does to it from the first step (a module, a slope) goes on as usual.
+    if (engine::Node *page = page_of(this)) GameplayVfx::play_transit(page, this, true);
 }
 
 void Ball::_hold() {

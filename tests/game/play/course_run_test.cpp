@@ -260,8 +260,6 @@ TEST_F(CourseLoadTest, ABallLoadedWithItsCourseAppearsAndCountsTheCourseTablesLi
     ASSERT_NE(ball, nullptr);
     EXPECT_EQ(ball->hud()->starting_lives(), LevelManager::starting_lives(13));
     EXPECT_NE(course->get_node("ParticleTransit"), nullptr);  // the appearing transit
-    EXPECT_TRUE(ball->is_freeze_enabled());                   // held while it appears
-    advance(Ball::APPEAR_HOLD_SECONDS + 0.1);
     EXPECT_FALSE(ball->is_freeze_enabled());
     engine::ResourceLoader::instance().unregister_scene(path);
     page = course;
