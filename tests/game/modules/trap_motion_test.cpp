@@ -29,6 +29,10 @@ struct Trap {
         body = motion->create_child<engine::AnimatableBody3D>("MovingBody");
         body->set_position({1, 2, 3});
     }
+    // A trap never set up is not in the tree, which would free it.
+    ~Trap() {
+        if (!motion->parent()) delete motion;
+    }
     void setup() { t.root()->add_child(motion); }
     Vector3 at(double time) {
         motion->_apply_motion(time);
