@@ -1,7 +1,6 @@
 #include "engine/core/project_settings.h"
 
 #include "engine/core/build_info.h"
-#include "engine/io/config_file.h"
 
 namespace engine {
 
@@ -30,16 +29,6 @@ std::vector<std::string> ProjectSettings::names() const {
     std::vector<std::string> out;
     for (const auto &[name, value] : _values) out.push_back(name);
     return out;
-}
-
-Error ProjectSettings::load(std::string_view path) {
-    ConfigFile file;
-    Error error = file.load(path);
-    if (error != OK) return error;
-    for (const std::string &section : file.get_sections())
-        for (const std::string &key : file.get_section_keys(section))
-            set_setting(section + "/" + key, file.get_value(section, key));
-    return OK;
 }
 
 bool ProjectSettings::is_debug_build() {

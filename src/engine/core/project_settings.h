@@ -29,7 +29,8 @@ public:
     // Reads a settings file: each `[section]` key `k` becomes the setting "section/k", with the
     // value's own kind. Settings already present stay unless the file names them. OK, or the
     // file's error (ERR_FILE_NOT_FOUND when it is missing, ERR_PARSE_ERROR when damaged; nothing
-    // is taken from a damaged file).
+    // is taken from a damaged file). The file format is io's, so the reading is defined there
+    // (io/project_settings_file.cpp).
     Error load(std::string_view path);
 
     // Whether this build is a debug build (which admits plain-http loopback addresses).

@@ -5,7 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/tween.h"
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 
 namespace engine {
 

@@ -20,7 +20,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/signal.h"
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/math/rect2.h"
 #include "engine/math/vector2.h"

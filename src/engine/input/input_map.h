@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 
 namespace engine {
 

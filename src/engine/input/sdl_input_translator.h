@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 
 union SDL_Event;
 

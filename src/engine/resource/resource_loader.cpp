@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/audio/audio_stream.h"
 #include "engine/core/build_identity.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -12,8 +11,7 @@
 #include "engine/io/paths.h"
 #include "engine/io/resources.h"
 #include "engine/io/sha256.h"
-#include "engine/render/texture.h"
-#include "engine/resource/material_text.h"
+#include "engine/resource/engine_formats.h"
 #include "engine/resource/packed_scene.h"
 
 namespace engine {
@@ -73,32 +71,6 @@ Error load_packed_scene(std::string_view bytes, const std::string &path, Resourc
     out = ResourceRef(std::move(scene));
     return OK;
 }
-// Pictures become textures with their pixels on the CPU; the renderer uploads them on first use
-// on the main thread.
-Error load_texture(std::string_view bytes, const std::string &path, ResourceRef &out) {
-    std::optional<Image> image = Image::decode(bytes);
-    if (!image) {
-        log_error("Unable to decode the picture %s", path);
-        return ERR_FILE_CORRUPT;
-    }
-    std::shared_ptr<Texture> texture = Texture::from_image(*image);
-    if (!texture) return ERR_FILE_CORRUPT;
-    out = ResourceRef(std::move(texture));
-    return OK;
-}
-
-Error load_audio(std::string_view bytes, const std::string &path, ResourceRef &out) {
-    std::string problem;
-    std::shared_ptr<AudioStream> stream =
-        AudioStream::load_bytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), path, &problem);
-    if (!stream) {
-        log_error("Unable to decode the sound %s: %s", path, problem);
-        return ERR_FILE_CORRUPT;
-    }
-    stream->set_path(path);
-    out = ResourceRef(std::move(stream));
-    return OK;
-}
 }  // namespace
 
 void report_load_progress(float fraction) {
@@ -144,10 +116,7 @@ ResourceLoader &ResourceLoader::instance() {
 
 ResourceLoader::ResourceLoader(int workers) {
     _formats["scn"] = load_packed_scene;
-    for (const char *ext : {"png", "jpg", "jpeg", "webp", "svg"}) _formats[ext] = load_texture;
-    for (const char *ext : {"mp3", "wav", "ogg"}) _formats[ext] = load_audio;
-    _formats["material"] = load_material_text;
-    _formats["shader"] = load_shader_source;
+    register_engine_formats(*this);
     if (workers <= 0) {
         unsigned hardware = std::thread::hardware_concurrency();
         workers = static_cast<int>(std::clamp(hardware / 2, 1u, 4u));

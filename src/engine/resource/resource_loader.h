@@ -16,11 +16,12 @@
 // `load` and folder listings like a file; registered without an extension it is given ".scn",
 // so its path reads "assets://Menu/loading_overlay.scn" like a packed scene's.
 //
-// Formats are chosen by the file's extension. Built in: packed scenes (".scn"), pictures as
-// textures (".png", ".jpg", ".jpeg", ".webp", ".svg") and sounds as audio streams (".mp3",
-// ".wav", ".ogg"), materials in their text form (".material", see material_text.h) and shader
-// sources (".shader"); areas add theirs with `add_format`. Format loaders run on worker threads:
-// they decode only, and leave GPU work for the main thread's first use.
+// Formats are chosen by the file's extension. Every loader knows packed scenes (".scn"), and the
+// engine's areas add theirs when it is made (engine_formats.h): pictures as textures (".png",
+// ".jpg", ".jpeg", ".webp", ".svg"), sounds as audio streams (".mp3", ".wav", ".ogg"), materials
+// in their text form (".material", see render/material_text.h) and shader sources (".shader");
+// others come with `add_format`. Format loaders run on worker threads: they decode only, and
+// leave GPU work for the main thread's first use.
 #pragma once
 
 #include <atomic>

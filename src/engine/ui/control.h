@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/render/canvas_item.h"
 #include "engine/ui/style_box.h"
 #include "engine/ui/theme.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/node.h"
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/math/rect2.h"
 

@@ -7,7 +7,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/service_registry.h"
 #include "engine/input/input.h"
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/platform/platform.h"
 #include "engine/resource/class_db.h"

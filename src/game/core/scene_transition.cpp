@@ -5,7 +5,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/io/image.h"
 #include "engine/io/translation_server.h"

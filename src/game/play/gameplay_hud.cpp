@@ -3,7 +3,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/service_registry.h"
 #include "engine/input/input.h"
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "game/core/game_settings.h"
 #include "game/core/level_manager.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "game/core/game_settings.h"
 
 namespace velmora {

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/io/translation_server.h"
 #include "game/core/game_settings.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/input/key_names.h"
 

@@ -5,7 +5,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/service_registry.h"
 #include "engine/input/input.h"
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/key_names.h"
 #include "engine/io/unicode.h"
 #include "engine/text/font.h"

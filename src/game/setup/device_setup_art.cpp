@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/key_names.h"
 #include "engine/io/translation_server.h"
 #include "engine/text/text_line.h"

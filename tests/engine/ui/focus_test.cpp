@@ -2,7 +2,7 @@
 // and the focus coming back when a modal closes.
 #include <gtest/gtest.h>
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/ui/control.h"
 #include "engine/ui/gui_viewport.h"

@@ -2,7 +2,7 @@
 // mouse filters, bubbling, accept_event, modals, the stages around the interface and pause.
 #include <gtest/gtest.h>
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/render/canvas_layer.h"
 #include "engine/ui/control.h"
 #include "engine/ui/gui_viewport.h"

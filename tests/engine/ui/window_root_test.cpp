@@ -5,7 +5,7 @@
 
 #include <SDL2/SDL_keycode.h>
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/render/canvas_layer.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/button.h"

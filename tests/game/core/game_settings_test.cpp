@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/input/key_names.h"
 #include "engine/io/config_file.h"

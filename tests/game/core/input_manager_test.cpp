@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/key_names.h"
 #include "game/core/game_settings.h"
 #include "support/test_tree.h"

@@ -8,7 +8,7 @@
 
 #include <SDL2/SDL_keycode.h>
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/button.h"
 #include "engine/ui/window_root.h"

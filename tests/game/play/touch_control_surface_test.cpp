@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "support/test_tree.h"
 
 namespace velmora {

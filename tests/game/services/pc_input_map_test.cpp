@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/input/key_names.h"
 #include "engine/io/translation_server.h"

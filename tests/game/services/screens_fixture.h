@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/ui/button.h"
 #include "engine/ui/gui_viewport.h"

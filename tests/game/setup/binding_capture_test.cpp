@@ -1,6 +1,6 @@
 #include "game/setup/binding_capture.h"
 
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/input/key_names.h"
 #include "gtest/gtest.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_tree.h"
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/io/io_faults.h"
 #include "engine/ui/control.h"

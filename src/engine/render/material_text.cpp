@@ -1,4 +1,4 @@
-#include "engine/resource/material_text.h"
+#include "engine/render/material_text.h"
 
 #include <cstdint>
 #include <set>

@@ -1,4 +1,4 @@
-#include "engine/input/input_event.h"
+#include "engine/core/input_event.h"
 
 #include <SDL_keycode.h>
 
