@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/tween.h"
 #include "engine/core/input_event.h"
+#include "engine/core/worker_pool.h"
 
 namespace engine {
 
@@ -40,7 +41,13 @@ SceneTree::SceneTree() : _own_clock(std::make_unique<SystemClock>()) {
     _init();
 }
 
+namespace {
+// Trees alive now: the worker pool stops with the last of them.
+std::atomic<int> live_trees{0};
+}  // namespace
+
 void SceneTree::_init() {
+    ++live_trees;
     // The packaged settings are there before any node runs; a package without the file keeps
     // the built-in defaults.
     Error settings_error = _settings.load(ProjectSettings::PACKAGED_PATH);
@@ -70,6 +77,9 @@ SceneTree::~SceneTree() {
     _deferred.clear();
     if (main_tree == this) main_tree = nullptr;
     if (DeferredQueue::main() == &_deferred) DeferredQueue::set_main(nullptr);
+    // The nodes have joined their own jobs; any job still running finishes before the workers
+    // go, so no thread outlives the last tree.
+    if (--live_trees == 0) WorkerPool::shared().stop();
 }
 
 SceneTree *SceneTree::main() {

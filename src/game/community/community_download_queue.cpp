@@ -84,13 +84,6 @@ std::string text_of(const engine::Json &record, const char *key) {
 
 double clamp01(double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0; }
 
-// Decoding must not take time from the frame: the worker asks the scheduler for less.
-void lower_thread_priority() {
-#ifdef __linux__
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
-#endif
-}
-
 }  // namespace
 
 engine::Json DownloadJob::to_json() const {
@@ -122,7 +115,7 @@ DownloadQueue::DownloadQueue(CommunityLevelService *owner) : service(owner) {
 }
 
 DownloadQueue::~DownloadQueue() {
-    if (_decode.thread.joinable()) _decode.thread.join();
+    if (_decode.thread.is_started()) _decode.thread.join();
 }
 
 void DownloadQueue::set_transport_factory(TransportFactory factory) {
@@ -193,7 +186,7 @@ std::vector<DownloadTransport *> DownloadQueue::transports() const {
 
 void DownloadQueue::wait_for_workers() {
     for (const auto &[id, transport] : _transfers) transport->wait_for_worker();
-    if (_decode.thread.joinable()) _decode.thread.join();
+    if (_decode.thread.is_started()) _decode.thread.join();
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------------
@@ -206,7 +199,7 @@ void DownloadQueue::_enter_tree() {
 }
 
 void DownloadQueue::_exit_tree() {
-    if (_decode.thread.joinable()) _decode.thread.join();
+    if (_decode.thread.is_started()) _decode.thread.join();
 }
 
 // ---- journal -----------------------------------------------------------------------------------
@@ -666,17 +659,17 @@ void DownloadQueue::_start_decode(DownloadJob &job, const std::string &kind, eng
     job.progress = 0.5;
     const std::string level_id = job.level_id;
     const std::string staged_level = staging_path(job.stage_name) + ".level.velmora.tmp";
-    try {
-        _decode.thread = std::thread([this, kind, input = std::move(input), level_id, staged_level] {
-            lower_thread_priority();
+    const bool started = _decode.thread.start(
+        [this, kind, input = std::move(input), level_id, staged_level] {
             engine::Json result = kind == "cached"
                                       ? DownloadCacheWorker::load_cached_definition(input, level_id)
                                       : DownloadCacheWorker::prepare_download(input, level_id,
                                                                               staged_level);
             _decode.result = std::move(result);
             _decode.done.store(true);  // publishes `result` to the main thread
-        });
-    } catch (...) {
+        },
+        engine::WorkerThread::Priority::Low);
+    if (!started) {
         _decode.job_id.clear();
         _free_transport(_decode.transport, false);
         _decode.transport = nullptr;
@@ -688,7 +681,7 @@ void DownloadQueue::_start_decode(DownloadJob &job, const std::string &kind, eng
 }
 
 void DownloadQueue::_finish_decode() {
-    if (_decode.thread.joinable()) _decode.thread.join();
+    if (_decode.thread.is_started()) _decode.thread.join();
     const engine::Json result = std::move(_decode.result);
     const std::string id = _decode.job_id;
     const std::string kind = _decode.kind;

@@ -18,6 +18,7 @@
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
 #include "engine/io/json.h"
+#include "engine/platform/worker_thread.h"
 #include "game/community/community_result.h"
 #include "game/community/download_preparer.h"
 
@@ -117,7 +118,7 @@ private:
     };
     // The one decode that runs: its thread writes `result` and then sets `done`.
     struct DecodeSlot {
-        std::thread thread;
+        engine::WorkerThread thread;  // low priority: decoding takes no time from the frame
         std::string job_id;
         std::string kind;  // "download" or "cached"
         DownloadJob job;   // as it was when decoding began

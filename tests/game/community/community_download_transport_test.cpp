@@ -12,6 +12,7 @@
 #include "community_online_fixture.h"
 #include "engine/io/config_file.h"
 #include "engine/io/sha256.h"
+#include "engine/core/worker_pool.h"
 #include "game/community/download_transport.h"
 
 namespace velmora::test {
@@ -299,6 +300,9 @@ TEST_F(DownloadTransportTest, AResumeShowsItsShareAtOnceOnALowPriorityWorker) {
     transfer();
     ASSERT_EQ(staged().size(), 100u);
     hang_next();
+    // The first transfer's worker waits idle in the pool at low priority; without it, the resumed
+    // transfer shows as a low-priority worker of its own.
+    engine::WorkerPool::shared().stop();
     const int low_before = low_priority_threads();
 
     auto *transport = new DownloadTransport();
