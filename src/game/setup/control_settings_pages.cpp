@@ -119,12 +119,12 @@ engine::Control *ControlSettingsOverlay::_build_touch_page() {
     }
     column->add_child(_named(help(""), "MovementModeHelp"));
 
-    struct SliderSpec {
+    struct SliderRow {
         const char *caption, *slider, *value;
         double min, max;
         void (GameSettings::*setter)(double, bool);
     };
-    const SliderSpec sliders[] = {
+    const SliderRow sliders[] = {
         {"CONTROL SIZE", "TouchSizeSlider", "TouchSizeValue", 75, 155,
          &GameSettings::set_touch_scale},
         {"ARROW SPACING", "TouchSpacingSlider", "TouchSpacingValue", 0, 42,
@@ -132,23 +132,23 @@ engine::Control *ControlSettingsOverlay::_build_touch_page() {
         {"OPACITY", "TouchOpacitySlider", "TouchOpacityValue", 30, 100,
          &GameSettings::set_touch_opacity},
     };
-    for (const SliderSpec &spec : sliders) {
+    for (const SliderRow &entry : sliders) {
         auto *row = new engine::HBoxContainer();
         column->add_child(row);
-        auto *caption = style::make_label(spec.caption, 13, style::MUTED_TEXT);
+        auto *caption = style::make_label(entry.caption, 13, style::MUTED_TEXT);
         caption->set_h_size_flags(SIZE_EXPAND_FILL);
         row->add_child(caption);
-        auto *value = _named(style::make_label("", 14), spec.value);
+        auto *value = _named(style::make_label("", 14), entry.value);
         value->set_auto_translate(false);
         row->add_child(value);
-        auto *slider = _named(new engine::HSlider(), spec.slider);
-        slider->set_min(spec.min);
-        slider->set_max(spec.max);
+        auto *slider = _named(new engine::HSlider(), entry.slider);
+        slider->set_min(entry.min);
+        slider->set_max(entry.max);
         slider->set_step(1);
         slider->set_focus_mode(FocusMode::All);
         slider->set_custom_minimum_size(Vector2(0, 32));
         column->add_child(slider);
-        const auto setter = spec.setter;
+        const auto setter = entry.setter;
         slider->value_changed.connect(this, [this, value, setter](double v) {
             value->set_text(percent(v));
             if (GameSettings *settings = _settings()) (settings->*setter)(v / 100.0, false);
@@ -488,15 +488,15 @@ engine::Control *ControlSettingsOverlay::_build_audio_page() {
         const char *caption, *toggle, *slider, *value;
         bool music;
     };
-    for (const Row &spec : {Row{"MUSIC", "MusicEnabled", "MusicVolume", "MusicValue", true},
-                            Row{"SOUND EFFECTS", "SfxEnabled", "SfxVolume", "SfxValue", false}}) {
+    for (const Row &entry : {Row{"MUSIC", "MusicEnabled", "MusicVolume", "MusicValue", true},
+                             Row{"SOUND EFFECTS", "SfxEnabled", "SfxVolume", "SfxValue", false}}) {
         auto *row = new engine::HBoxContainer();
         column->add_child(row);
-        auto *caption = style::make_label(spec.caption, 15);
+        auto *caption = style::make_label(entry.caption, 15);
         caption->set_h_size_flags(SIZE_EXPAND_FILL);
         caption->set_vertical_alignment(engine::Label::VerticalAlignment::Center);
         row->add_child(caption);
-        auto *toggle = _named(new engine::CheckButton("ON"), spec.toggle);
+        auto *toggle = _named(new engine::CheckButton("ON"), entry.toggle);
         style_toggle(*toggle, 14);
         toggle->set_custom_minimum_size(Vector2(120, 48));
         row->add_child(toggle);
@@ -505,17 +505,17 @@ engine::Control *ControlSettingsOverlay::_build_audio_page() {
         auto *volume = style::make_label("VOLUME", 13, style::MUTED_TEXT);
         volume->set_h_size_flags(SIZE_EXPAND_FILL);
         value_row->add_child(volume);
-        auto *value = _named(style::make_label("", 14), spec.value);
+        auto *value = _named(style::make_label("", 14), entry.value);
         value->set_auto_translate(false);
         value_row->add_child(value);
-        auto *slider = _named(new engine::HSlider(), spec.slider);
+        auto *slider = _named(new engine::HSlider(), entry.slider);
         slider->set_min(0);
         slider->set_max(100);
         slider->set_step(1);
         slider->set_focus_mode(FocusMode::All);
         slider->set_custom_minimum_size(Vector2(0, 36));
         column->add_child(slider);
-        const bool music = spec.music;
+        const bool music = entry.music;
         toggle->toggled.connect(this, [this, music](bool on) {
             if (GameSettings *settings = _settings()) {
                 if (music)
