@@ -20,7 +20,9 @@ namespace {
 
 const char *const BUILT[] = {LevelAssetCatalog::CANNON_ID, LevelAssetCatalog::TRAMPOLINE_ID,
                              LevelAssetCatalog::ACCELERATOR_ID, LevelAssetCatalog::FAN_ID,
-                             LevelAssetCatalog::BRAKE_ZONE_ID};
+                             LevelAssetCatalog::BRAKE_ZONE_ID,
+                             LevelAssetCatalog::PRESSURE_SWITCH_ID,
+                             LevelAssetCatalog::SWITCH_DOOR_ID};
 
 std::vector<engine::Area3D *> sensors(engine::Node &node) {
     std::vector<engine::Area3D *> out;
@@ -59,7 +61,9 @@ TEST(ModuleContract, SettingsBeforeAndAfterSetupGiveTheSameModule) {
         const ModuleDescription *description = ModuleRegistry::find(id);
         std::map<std::string, engine::Variant> values;
         for (const SettingsField &field : description->settings)
-            values[field.key] = engine::Variant(*field.max + 100.0);  // out of range on purpose
+            values[field.key] = field.is_number()
+                                    ? engine::Variant(*field.max + 100.0)  // out of range
+                                    : engine::Variant(std::string("link-b"));
         test::ModuleWorld world;
         engine::Node3D *before = world.add_module(description->scene_path(), false, values);
         engine::Node3D *after = world.add_module(description->scene_path());
@@ -83,6 +87,10 @@ TEST(ModuleContract, DefaultsAndRangesOfTheClassesAreThoseOfTheSettingsTable) {
         for (const SettingsField &field : LevelSettingsTable::fields(id)) {
             engine::Variant value;
             ASSERT_TRUE(classes.get(*module, field.key, value)) << id << " " << field.key;
+            if (!field.is_number()) {
+                EXPECT_EQ(value.as_string(), field.default_value.get<std::string>()) << id;
+                continue;
+            }
             EXPECT_DOUBLE_EQ(value.as_real(), field.default_value.get<double>())
                 << id << " " << field.key;
             const engine::PropertyInfo *property =

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "game/modules/module_description.h"
+#include "game/modules/pressure_switch/pressure_switch.h"
+#include "game/modules/pressure_switch/pressure_switch_scene.h"
+#include "game/modules/special_module.h"
 
 namespace velmora {
 
@@ -23,6 +26,16 @@ std::vector<ModuleDescription> pressure_switch_modules() {
                              "0 keeps the doors open. Otherwise this timer starts when the ball or "
                              "cube leaves the switch."),
         };
+        module.register_class = [settings = module.settings](engine::ClassDB &db) {
+            register_module_class<PressureSwitch>(db, PressureSwitch::CLASS_NAME, settings)
+                .method("get_link_scope",
+                        [](PressureSwitch &plate, const engine::VariantArray &) {
+                            return engine::Variant(plate.get_link_scope());
+                        })
+                .signal("activated", &PressureSwitch::activated)
+                .signal("released", &PressureSwitch::released);
+        };
+        module.build_scene = &build_pressure_switch_scene;
         modules.push_back(std::move(module));
     }
     return modules;
