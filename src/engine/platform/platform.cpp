@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "engine/core/build_info.h"
 #include "engine/core/log.h"
@@ -133,7 +134,9 @@ std::string Platform::clipboard() const {
 std::string Platform::locale() const {
     if (SDL_Locale *locales = SDL_GetPreferredLocales()) {
         std::string out;
-        if (locales[0].language) {
+        // SDL passes the C locale of an unset desktop through as a language; it names none.
+        if (locales[0].language && std::string_view(locales[0].language) != "C" &&
+            std::string_view(locales[0].language) != "POSIX") {
             out = locales[0].language;
             if (locales[0].country) out += std::string("_") + locales[0].country;
         }

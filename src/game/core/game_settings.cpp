@@ -12,6 +12,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/safe_format.h"
 #include "engine/io/translation_server.h"
+#include "engine/platform/platform.h"
 #include "game/core/config_values.h"
 #include "game/core/language_catalog.h"
 #include "game/core/language_fonts.h"
@@ -295,6 +296,9 @@ void GameSettings::_enter_tree() {
 }
 
 std::string GameSettings::system_locale() {
+    // The platform knows the player's preferred languages (SDL's preferred locales, the phone's
+    // or desktop's own list) even where the process was started without locale variables.
+    if (std::string preferred = engine::platform().locale(); !preferred.empty()) return preferred;
     // POSIX precedence: LC_ALL overrides LC_MESSAGES, which overrides LANG.
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char *value = std::getenv(name);

@@ -190,7 +190,8 @@ public:
     void load_settings();
     // False when the write failed (logged); the values in memory stay.
     bool save_settings();
-    // Where `load_settings` takes the language from when there is no readable file.
+    // Where `load_settings` takes the language from when there is no readable file: the
+    // platform's preferred locale, else the POSIX locale variables.
     static std::string system_locale();
 
     // ---- helpers the screens and tests share ----

@@ -1,5 +1,10 @@
 #include "engine/platform/platform.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "support/fake_platform.h"
@@ -23,6 +28,41 @@ TEST(Platform, DesktopReportsNoHandheldFeaturesAndNoPlugins) {
     EXPECT_FALSE(called);
     EXPECT_FALSE(p.locale().empty());
     EXPECT_EQ(p.window_pixel_size(), Vector2());  // headless: no window
+}
+
+// The desktop reads SDL's preferred locales, which come from LANG and LANGUAGE; an unset
+// desktop's C locale names no language, so the POSIX variables are read after it.
+TEST(Platform, DesktopLocalePassesOverTheCLocale) {
+    struct Case {
+        const char *lang, *language, *lc_all, *expected;
+    };
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char *name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
+        const char *value = getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    const auto set = [](const char *name, const char *value) {
+        if (*value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    };
+    for (auto c : std::initializer_list<Case>{{"fr_FR.UTF-8", "", "", "fr_FR"},
+                                               {"C.UTF-8", "", "de_DE.UTF-8", "de_DE"},
+                                               {"POSIX", "", "", "en"},
+                                               {"", "", "", "en"}}) {
+        set("LANG", c.lang);
+        set("LANGUAGE", c.language);
+        set("LC_ALL", c.lc_all);
+        set("LC_MESSAGES", "");
+        EXPECT_EQ(platform().locale(), c.expected) << c.lang << " / " << c.lc_all;
+    }
+    for (const auto &[name, value] : saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
 }
 
 TEST(Platform, AddressRuleForOpeningLinks) {

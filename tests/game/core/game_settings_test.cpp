@@ -18,6 +18,7 @@
 #include "engine/io/io_faults.h"
 #include "engine/io/translation_server.h"
 #include "game/core/language_fonts.h"
+#include "support/fake_platform.h"
 #include "support/test_tree.h"
 
 namespace velmora {
@@ -66,7 +67,9 @@ protected:
         setenv(name, value, 1);
     }
     ~GameSettingsTest() override {
-        for (auto &[name, value] : saved_env) {
+        // Backwards, so a variable set twice ends at the value it had before the test.
+        for (auto it = saved_env.rbegin(); it != saved_env.rend(); ++it) {
+            const auto &[name, value] = *it;
             if (value.empty())
                 unsetenv(name.c_str());
             else
@@ -309,8 +312,32 @@ TEST_F(GameSettingsTest, CameraInversionComparesTheGlobalSwitchOnly) {
     EXPECT_TRUE(settings.camera_inverted_for_device("controller"));
 }
 
+TEST_F(GameSettingsTest, MissingFileTakesThePlatformsLanguageBeforeTheLocaleVariables) {
+    struct Case {
+        const char *platform;  // what the system reports as the player's preferred locale
+        const char *lc_all;
+        const char *language;
+    };
+    for (auto [preferred, lc_all, language] : std::initializer_list<Case>{
+             {"ja_JP", "", "ja"},           // a phone or desktop started without variables
+             {"ar_EG", "de_DE.UTF-8", "ar"},  // the platform's list comes first
+             {"", "pt_BR.UTF-8", "pt_BR"},  // a platform that says nothing: the variables
+             {"", "", "en"},
+         }) {
+        test::FakePlatformScope scope;
+        scope.platform.system_locale = preferred;
+        set_env("LC_ALL", lc_all);
+        set_env("LC_MESSAGES", "");
+        set_env("LANG", "");
+        auto settings = loaded();
+        EXPECT_EQ(settings->language(), language) << preferred << " / " << lc_all;
+        EXPECT_FALSE(settings->language_selection_completed());
+    }
+}
+
 TEST_F(GameSettingsTest, MissingFileTakesTheSystemLocaleAndWritesNothing) {
-    set_env("LC_ALL", "pt_PT.UTF-8");
+    test::FakePlatformScope scope;
+    scope.platform.system_locale = "pt_PT";
     auto settings = loaded();
     EXPECT_EQ(settings->language(), "pt_PT");
     EXPECT_FALSE(settings->language_selection_completed());
@@ -321,7 +348,8 @@ TEST_F(GameSettingsTest, MissingFileTakesTheSystemLocaleAndWritesNothing) {
 }
 
 TEST_F(GameSettingsTest, DamagedFileIsKeptAsideAndReadLikeAMissingOne) {
-    set_env("LC_ALL", "es_MX");
+    test::FakePlatformScope scope;
+    scope.platform.system_locale = "es_MX";
     const std::string damaged = "[audio\nmusic_volume=0.2\n";
     write_file(damaged);
     auto settings = loaded();
