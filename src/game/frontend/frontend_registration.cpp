@@ -1,7 +1,9 @@
 #include "game/frontend/frontend_registration.h"
 
+#include "engine/core/variant.h"
 #include "engine/resource/class_db.h"
 #include "engine/resource/resource_loader.h"
+#include "game/frontend/language_picker/language_picker.h"
 #include "game/frontend/startup_intro_stand_in.h"
 
 namespace velmora {
@@ -9,6 +11,32 @@ namespace velmora {
 void register_frontend_resources(engine::ClassDB &classes, engine::ResourceLoader &loader) {
     classes.register_class<StartupIntroStandIn, engine::Control>("StartupIntroStandIn");
     loader.register_scene(StartupIntroStandIn::PATH, [] { return new StartupIntroStandIn(); });
+
+    // The settings overlay opens the picker by path and talks to it by name.
+    classes.register_class<LanguagePicker, engine::Control>("LanguagePicker")
+        .method("open",
+                [](LanguagePicker &picker, const engine::VariantArray &args) {
+                    picker.open(!args.empty() && args[0].is_truthy());
+                    return engine::Variant();
+                })
+        .method("close",
+                [](LanguagePicker &picker, const engine::VariantArray &) {
+                    picker.close();
+                    return engine::Variant();
+                })
+        .method("choose_language",
+                [](LanguagePicker &picker, const engine::VariantArray &args) {
+                    picker.choose_language(args.empty() ? "" : args[0].as_string(""));
+                    return engine::Variant();
+                })
+        .method("confirm_selection",
+                [](LanguagePicker &picker, const engine::VariantArray &) {
+                    picker.confirm_selection();
+                    return engine::Variant();
+                })
+        .signal("confirmed")
+        .signal("closed");
+    loader.register_scene(LanguagePicker::PATH, [] { return new LanguagePicker(); });
 }
 
 }  // namespace velmora
