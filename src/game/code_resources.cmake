@@ -13,8 +13,9 @@ velmora_code_resource("Menu/loading_overlay.scn" play/loading_overlay.* core/loa
 
 # Course play: the player, portals, checkpoints, effects, environment and the test course share
 # their builders and materials.
-foreach(scene Ball+Camera map_start_stop checkpoint gameplay_vfx world_environment test_course)
-    velmora_code_resource("Dev/${scene}.scn" play/*)
+foreach(scene Ball+Camera map_start_stop checkpoint gameplay_vfx world_environment test_course
+              lives_display)
+    velmora_code_resource("Dev/${scene}.scn" play/* play/hud/*)
 endforeach()
 
 foreach(screen control_settings_overlay device_setup_overlay controller_text_entry

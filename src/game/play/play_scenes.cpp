@@ -26,6 +26,7 @@
 #include "game/play/fixed_course_root.h"
 #include "game/play/gameplay_hud.h"
 #include "game/play/gameplay_vfx.h"
+#include "game/play/hud/lives_display.h"
 #include "game/play/map_start_stop.h"
 #include "game/play/play_materials.h"
 #include "game/play/run_run_run_controller.h"
@@ -134,6 +135,8 @@ void PlayScenes::register_scenes(engine::ResourceLoader &loader) {
         kit->set_name("gameplay_vfx");
         return kit;
     });
+    loader.register_scene(LivesDisplay::SCENE,
+                          [] { return static_cast<engine::Node *>(new LivesDisplay()); });
     loader.register_scene(ENVIRONMENT_SCENE, [] { return build_world_environment(); });
     loader.register_scene(TEST_COURSE_SCENE,
                           [] { return static_cast<engine::Node *>(TestCourse::build()); });

@@ -97,8 +97,10 @@ TEST_F(CourseRunTest, APauseDuringTheFinishWaitEndsTheClockThereAndTheWaitStillR
     release(GameSettings::ACTION_MOVE_FORWARD);
     advance(0.5);
     const double paused_at = tree().clock().seconds();
-    ball->hud()->toggle_pause();
-    EXPECT_TRUE(tree().is_paused());
+    // The HUD's pause key is off once the finish starts; an overlay that pauses the game (a
+    // setup sheet, a sign-in prompt) pauses the run the same way.
+    levels->pause_current_run();
+    tree().set_pause(true);
     ASSERT_TRUE(step_until([&] { return finish->_run_completed_at >= 0.0; }, 200));
     EXPECT_NEAR(finish->_result.elapsed, paused_at - start->_run_started_at, 0.002);
 }
@@ -121,7 +123,7 @@ TEST_F(CourseRunTest, AFallBelowTheDeathFloorCostsALifeAndReturnsTheBallToTheChe
     build_course();
     GameplayHud *hud = ball->hud();
     ASSERT_NE(hud, nullptr);
-    const int lives = hud->lives_remaining();
+    const int lives = hud->remaining_lives();
     ball->set_global_position(Vector3(0, 1, CHECKPOINT_Z + 1.0f));
     ASSERT_TRUE(step_until([&] { return ball->has_checkpoint; }, 120));
     const Vector3 return_point = ball->respawn_position.origin;
@@ -130,7 +132,7 @@ TEST_F(CourseRunTest, AFallBelowTheDeathFloorCostsALifeAndReturnsTheBallToTheChe
     ball->set_global_position(Vector3(6, -2, CHECKPOINT_Z));
     ASSERT_TRUE(step_until([&] { return ball->lives_lost() == 1; }, 600));
     EXPECT_LT(course->death_floor(), -19.0f);
-    EXPECT_EQ(hud->lives_remaining(), lives - 1);
+    EXPECT_EQ(hud->remaining_lives(), lives - 1);
     EXPECT_NEAR(ball->global_position().distance_squared_to(return_point), 0.0f, 1e-6);
     EXPECT_LT(ball->linear_velocity().length(), 1e-4f);
     EXPECT_LT(ball->angular_velocity().length(), 1e-4f);
@@ -141,13 +143,13 @@ TEST_F(CourseRunTest, AFallBelowTheDeathFloorCostsALifeAndReturnsTheBallToTheChe
 TEST_F(CourseRunTest, TheLastLifeLeavesTheBallWaitingForARetryUntilARewardedReturn) {
     build_course();
     GameplayHud *hud = ball->hud();
-    const int lives = hud->lives_remaining();
+    const int lives = hud->remaining_lives();
     for (int i = 0; i < lives; ++i) {
         ball->die();
         step();
     }
     EXPECT_TRUE(ball->_awaiting_retry);
-    EXPECT_EQ(hud->lives_remaining(), 0);
+    EXPECT_EQ(hud->remaining_lives(), 0);
     EXPECT_FALSE(hud->gameplay_enabled());
     ball->die();  // ignored while waiting
     EXPECT_EQ(ball->lives_lost(), lives);
