@@ -94,12 +94,13 @@ public:
     }
     // A member function of a receiver; such a connection has an identity, so it can be tested
     // and removed by (receiver, method). Connecting the same pair twice keeps one connection.
+    // Only a live slot counts: a new receiver may be born at a freed one's address.
     template <class T, class... M>
     requires std::is_base_of_v<Object, T> Connection connect(T *receiver, void (T::*method)(M...),
                                                              unsigned flags = CONNECT_DEFAULT) {
         Key key = _key(receiver, method);
         for (auto &slot : _state->slots)
-            if (slot->connected && slot->has_key && slot->key == key) return Connection(slot);
+            if (slot->live() && slot->has_key && slot->key == key) return Connection(slot);
         return _add([receiver, method](Args... args) { (receiver->*method)(args...); }, receiver,
                     flags, &key);
     }

@@ -97,6 +97,22 @@ TEST(Signal, MemberConnectionsHaveAnIdentity) {
     EXPECT_EQ(r.got, std::vector<int>{3});
 }
 
+// Freed objects' storage is reused by the allocator; a connection keyed by a dead receiver's
+// address must not stand in for a new receiver's at that address.
+TEST(Signal, AReceiverBornWhereAFreedOneLivedGetsAConnectionOfItsOwn) {
+    Signal<int> sig;
+    alignas(Receiver) unsigned char storage[sizeof(Receiver)];
+    auto *first = new (storage) Receiver();
+    sig.connect(first, &Receiver::on_value);
+    first->~Receiver();
+    auto *second = new (storage) Receiver();
+    sig.connect(second, &Receiver::on_value);
+    EXPECT_TRUE(sig.is_connected(second, &Receiver::on_value));
+    sig.emit(5);
+    EXPECT_EQ(second->got, std::vector<int>{5});
+    second->~Receiver();
+}
+
 TEST(Signal, BoundArgumentsFollowTheSignalsOwn) {
     Signal<int> sig;
     Receiver r;

@@ -132,9 +132,6 @@ TEST_F(TimesOverlayTest, ANoticeStaysUntilTheServiceNextChanges) {
 }
 
 TEST_F(TimesOverlayTest, WorldRankingsOffersTheConnectionFirstAndThenShowsEveryBoard) {
-    // Known intermittent fault, open: in about one run in five the second connection card stays
-    // open after the sign-in and the board never opens. Kept here to be mended, not hidden.
-    GTEST_SKIP() << "intermittent: the connection card sometimes misses the sign-in";
     use_signed_out_plugin();
     start();
     start_leaderboards();
