@@ -5,3 +5,7 @@ list(FILTER module_test_sources EXCLUDE REGEX "/preview/")
 set_target_properties(${target} PROPERTIES SOURCES "${module_test_sources}")
 add_executable(velmora_module_showcase ${dir}/preview/module_showcase.cpp)
 target_link_libraries(velmora_module_showcase PRIVATE velmora_test_support velmora_game)
+# The tube pieces and floating text have a showcase of their own, close enough to see the ball
+# inside the glass.
+add_executable(velmora_tube_showcase ${dir}/preview/tube_showcase.cpp)
+target_link_libraries(velmora_tube_showcase PRIVATE velmora_test_support velmora_game)

@@ -422,6 +422,30 @@ TEST(PneumaticTube, AChainKeepsTheWorldSpeedAcrossScaledJoints) {
     EXPECT_EQ(r.find("launched")->piece, r.pieces[2]);
 }
 
+TEST(PneumaticTube, AClosedLoopCarriesTheBallRoundWithoutEnd) {
+    Ride r;
+    // Four right bends make a circle of radius 3 m; the last one closes it after the catch, since
+    // a mouth that is part of a loop is never open.
+    r.add(ELBOW_90);
+    r.add(ELBOW_90, turned({0, 1, 0}, -90, {3, 0, -3}));
+    r.add(ELBOW_90, turned({0, 1, 0}, 180, {6, 0, 0}));
+    r.roll({0, 0, 1.2f}, {0, 0, -3.0f});
+    ASSERT_TRUE(r.wait("captured"));
+    r.add(ELBOW_90, turned({0, 1, 0}, 90, {3, 0, 3}));
+    r.world.step();
+    ASSERT_EQ(r.pieces[3]->get_connected_output(), r.pieces[0]);
+    r.world.advance(6.0);  // about three times round at 12 m/s
+    EXPECT_EQ(r.find("launched"), nullptr);
+    EXPECT_EQ(r.find("cancelled"), nullptr);
+    int entries = 0;
+    for (const auto &e : r.events) entries += e.what == "entered" ? 1 : 0;
+    EXPECT_GE(entries, 10);
+    EXPECT_NEAR(r.ball->global_position().distance_to({3, 0, 0}), 3.0f, 0.05f);
+    int holders = 0;
+    for (PneumaticTube *piece : r.pieces) holders += piece->is_loaded() ? 1 : 0;
+    EXPECT_EQ(holders, 1);
+}
+
 TEST(PneumaticTube, AnUnusableOutletGivesTheBallBackAtTheFirstMouthWithItsEntryVelocity) {
     struct Case {
         const char *name;
