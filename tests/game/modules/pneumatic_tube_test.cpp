@@ -15,6 +15,7 @@
 #include "engine/physics/sphere_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
 #include "engine/resource/class_db.h"
+#include "engine/resource/packed_scene.h"
 #include "module_world.h"
 
 namespace velmora {
@@ -137,6 +138,33 @@ TEST(PneumaticTube, ACustomPieceWithoutTwoPointsUsesTheDefaultCurve) {
     world.step();
     EXPECT_NEAR(custom->path_length(), 4.0f, 1e-4f);
     EXPECT_LT(custom->exit_position().distance_to({0, 0, -4}), 1e-4f);
+}
+
+TEST(PneumaticTube, APreparedCopyOfACourseKeepsEachPiecesKindAndSettings) {
+    test::ModuleWorld world;
+    auto *content = world.course()->create_child<engine::Node3D>("CourseContent");
+    auto *bend = add_piece(world, ELBOW_45, turned({0, 1, 0}, 30, {2, 1, 0}), content, false,
+                           {{"transit_speed", engine::Variant(20.0)}});
+    bend->set_owner(content);
+    bend->set_scene_file_path("");  // a prepared scene keeps no links to the module files
+    world.step();
+    auto scene = std::make_shared<engine::PackedScene>();
+    ASSERT_EQ(scene->pack(content), engine::OK);
+    engine::Error error = engine::OK;
+    const std::string bytes = scene->encode(&error);
+    ASSERT_EQ(error, engine::OK);
+    auto again = std::make_shared<engine::PackedScene>();
+    ASSERT_EQ(again->decode(bytes), engine::OK);
+    engine::Node *copy = again->instantiate();
+    ASSERT_NE(copy, nullptr);
+    world.course()->add_child(copy);
+    world.step();
+    auto *piece = dynamic_cast<PneumaticTube *>(copy->get_node(bend->name()));
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->piece_type(), PneumaticTube::ELBOW_45);
+    EXPECT_DOUBLE_EQ(piece->transit_speed(), 20.0);
+    EXPECT_NEAR(piece->path_length(), bend->path_length(), 1e-5f);
+    EXPECT_NE(piece->get_node("TubeGeometry"), nullptr);
 }
 
 TEST(PneumaticTube, BuildsItsGeometryFromTheCurve) {
