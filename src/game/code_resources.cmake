@@ -7,7 +7,7 @@
 #
 #   velmora_code_resource(<path with extension> <source globs>...)
 
-velmora_code_resource("Menu/startup_intro.scn" frontend/startup_intro_stand_in.*)
+velmora_code_resource("Menu/startup_intro.scn" frontend/intro/*)
 velmora_code_resource("Menu/language_picker.scn" frontend/language_picker/* frontend/sky_backdrop.*)
 velmora_code_resource("Menu/loading_overlay.scn" play/loading_overlay.* core/loading_panel.h)
 

@@ -4,13 +4,13 @@
 #include "engine/resource/class_db.h"
 #include "engine/resource/resource_loader.h"
 #include "game/frontend/language_picker/language_picker.h"
-#include "game/frontend/startup_intro_stand_in.h"
+#include "game/frontend/intro/startup_intro.h"
 
 namespace velmora {
 
 void register_frontend_resources(engine::ClassDB &classes, engine::ResourceLoader &loader) {
-    classes.register_class<StartupIntroStandIn, engine::Control>("StartupIntroStandIn");
-    loader.register_scene(StartupIntroStandIn::PATH, [] { return new StartupIntroStandIn(); });
+    classes.register_class<StartupIntro, engine::Control>("StartupIntro");
+    loader.register_scene(StartupIntro::PATH, [] { return new StartupIntro(); });
 
     // The settings overlay opens the picker by path and talks to it by name.
     classes.register_class<LanguagePicker, engine::Control>("LanguagePicker")
