@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
 #include "engine/core/input_event.h"
+#include "engine/core/object.h"
 #include "engine/render/canvas_item.h"
 #include "engine/ui/style_box.h"
 #include "engine/ui/theme.h"
@@ -170,6 +170,13 @@ public:
     void set_gui_input_interceptor(std::function<bool(const InputEvent &)> interceptor) {
         _interceptor = std::move(interceptor);
     }
+    // Sees each event delivered to this control itself, in viewport coordinates, before the
+    // control's own handling; returning true takes it as if the control had accepted it. One per
+    // control: a process-wide gesture router holds back presses this way.
+    void set_gui_input_filter(std::function<bool(const InputEvent &)> filter) {
+        _filter = std::move(filter);
+    }
+    bool has_gui_input_filter() const { return bool(_filter); }
     void set_tooltip_text(const std::string &text) { _tooltip = text; }
     const std::string &tooltip_text() const { return _tooltip; }
     // The tooltip shown for a point of this control; `tooltip_text` translated by default.
@@ -324,6 +331,7 @@ private:
     LayoutDirection _layout_direction = LayoutDirection::Inherited;
     bool _auto_translate = true;
     std::function<bool(const InputEvent &)> _interceptor;
+    std::function<bool(const InputEvent &)> _filter;
 };
 
 }  // namespace engine

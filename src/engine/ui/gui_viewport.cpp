@@ -420,6 +420,12 @@ bool GuiViewport::_deliver(Control *control, const InputEvent &event, bool bubbl
         if (!c->can_process()) continue;  // paused: only controls that run now see input
         WeakRef<Control> alive(c);
         _accepted = false;
+        if (c->_filter) {
+            // The filter may free or hide the control; a taken event goes no further.
+            auto filter = c->_filter;
+            if (filter(event)) return true;
+            if (!alive) return true;
+        }
         if (positional) {
             auto local = _localized(c, event);
             c->_gui_input(*local);

@@ -13,6 +13,7 @@
 #include "game/core/privacy_settings.h"
 #include "game/core/project_keys.h"
 #include "game/core/scene_transition.h"
+#include "game/frontend/scroll/scroll_gesture_router.h"
 #include "game/services/android_services.h"
 #include "game/services/interstitial_ads.h"
 #include "game/services/leaderboard_service.h"
@@ -41,6 +42,7 @@ engine::Node *make_service(const std::string &name, const GameStartupOptions &op
     }
     if (name == LeaderboardService::SERVICE_NAME) return new LeaderboardService();
     if (name == CommunityLevelService::SERVICE_NAME) return new CommunityLevelService();
+    if (name == ScrollGestureRouter::SERVICE_NAME) return new ScrollGestureRouter();
     return nullptr;
 }
 
@@ -73,6 +75,8 @@ const std::vector<std::string> &GameStartup::service_order() {
         AndroidServices::SERVICE_NAME,
         LeaderboardService::SERVICE_NAME,  // after the course progress and the platform bridge
         CommunityLevelService::SERVICE_NAME,
+        // Hooks every control already in the tree when it starts, so its place does not matter.
+        ScrollGestureRouter::SERVICE_NAME,
     };
     return order;
 }

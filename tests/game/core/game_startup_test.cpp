@@ -18,6 +18,7 @@
 #include "game/core/privacy_settings.h"
 #include "game/core/project_keys.h"
 #include "game/core/scene_transition.h"
+#include "game/frontend/scroll/scroll_gesture_router.h"
 #include "game/services/android_services.h"
 #include "game/services/interstitial_ads.h"
 #include "game/services/leaderboard_service.h"
@@ -35,9 +36,9 @@ std::size_t position_of(const std::vector<std::string> &order, const std::string
 
 TEST(GameStartupOrder, KeepsEveryDependencyBeforeItsUser) {
     const std::vector<std::string> &order = GameStartup::service_order();
-    ASSERT_EQ(order.size(), 11u);
+    ASSERT_EQ(order.size(), 12u);
     EXPECT_EQ(order.front(), "GameSettings");
-    EXPECT_EQ(order.back(), "CommunityLevelService");
+    EXPECT_EQ(order.back(), "ScrollGestureRouter");
     struct Before {
         const char *first, *then;
     };
@@ -71,9 +72,9 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
 
     const std::vector<std::string> started = GameStartup::start(tree());
     const std::vector<std::string> expected = {
-        "GameSettings",    "PrivacySettings",    "LevelManager",         "SceneTransition",
-        "AudioManager",    "InputManager",       "DeviceSetup",          "InterstitialAds",
-        "AndroidServices", "LeaderboardService", "CommunityLevelService"};
+        "GameSettings",    "PrivacySettings",    "LevelManager",          "SceneTransition",
+        "AudioManager",    "InputManager",       "DeviceSetup",           "InterstitialAds",
+        "AndroidServices", "LeaderboardService", "CommunityLevelService", "ScrollGestureRouter"};
     EXPECT_EQ(started, expected);
     EXPECT_EQ(tree().services().names(), expected);
     EXPECT_EQ(entered, expected);
@@ -92,6 +93,7 @@ TEST_F(GameStartupTest, RegistersTheServicesOfThisBuildInOrderUnderTheirNames) {
     EXPECT_NE(services.find<AndroidServices>(), nullptr);
     EXPECT_NE(services.find<LeaderboardService>(), nullptr);
     EXPECT_NE(services.find<CommunityLevelService>(), nullptr);
+    EXPECT_NE(services.find<ScrollGestureRouter>(), nullptr);
     for (const std::string &name : expected)
         EXPECT_EQ(root()->get_node(name), services.find(name)) << name;
 
@@ -122,8 +124,7 @@ TEST_F(GameStartupTest, ThePackagedSettingsCarryTheGameKeys) {
 }
 
 TEST_F(GameStartupTest, CommunityAddressIsThePackagedOneUnlessTheRunGivesOne) {
-    const std::string packaged =
-        tree().settings().get_string(velmora::project_keys::API_BASE_URL);
+    const std::string packaged = tree().settings().get_string(velmora::project_keys::API_BASE_URL);
     GameStartup::start(tree());
     ASSERT_NE(community_service(tree()), nullptr);
     EXPECT_EQ(community_service(tree())->api_base_url(), packaged);
