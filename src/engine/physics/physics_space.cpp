@@ -12,7 +12,9 @@ namespace engine {
 
 namespace {
 
-// Manifold points farther apart than this are the solver's look-ahead, not touches.
+// Manifold points farther apart than this are the solver's look-ahead, not touches, unless the
+// solver pushed on them: a fast body stopped at a wall within one step meets it on a look-ahead
+// point, and that blow must be reported like any other.
 constexpr btScalar CONTACT_REPORT_DISTANCE = 0.005f;
 // Minimum mass of a rigid body, so inverse mass and inertia stay finite.
 constexpr float MIN_MASS = 0.001f;
@@ -590,7 +592,8 @@ struct PhysicsSpace::Impl {
             if (!a || !b) continue;
             for (int p = 0; p < manifold->getNumContacts(); ++p) {
                 const btManifoldPoint &pt = manifold->getContactPoint(p);
-                if (pt.getDistance() > CONTACT_REPORT_DISTANCE) continue;
+                if (pt.getDistance() > CONTACT_REPORT_DISTANCE && pt.getAppliedImpulse() <= 0)
+                    continue;
                 add_contact(*a, *b, pt.getPositionWorldOnA(), pt.getPositionWorldOnB(),
                             pt.m_normalWorldOnB, pt, pt.m_index0, pt.m_index1);
                 add_contact(*b, *a, pt.getPositionWorldOnB(), pt.getPositionWorldOnA(),

@@ -485,3 +485,29 @@ TEST_F(PhysicsSpaceTest, LayersAndMasksDecideWhoCollides) {
             << c.floor_layer << " " << c.floor_mask << " " << c.ball_layer << " " << c.ball_mask;
     }
 }
+
+TEST_F(PhysicsSpaceTest, ABallStoppedAtAWallWithinOneStepReportsTheBlow) {
+    // Whatever gap the last step leaves before the wall, the step that stops the ball reports
+    // its contact with the impulse that stopped it.
+    for (float gap : {0.002f, 0.0167f, 0.06f, 0.1f}) {
+        PhysicsSpace fresh;
+        PhysicsBodyId wall = fresh.create_body(PhysicsBodyMode::Static);
+        fresh.body_add_shape(wall, std::make_shared<BoxShape3D>(Vector3(1, 4, 4)));
+        fresh.body_set_transform(wall, Transform3D::from_origin({0.5f, 0, 0}));
+        PhysicsBodyId ball = fresh.create_body(PhysicsBodyMode::Rigid);
+        fresh.body_add_shape(ball, std::make_shared<SphereShape3D>(0.5f));
+        fresh.body_set_transform(ball, Transform3D::from_origin({-0.5f - gap, 0, 0}));
+        fresh.body_set_max_contacts_reported(ball, 4);
+        fresh.body_set_gravity_scale(ball, 0.0f);
+        fresh.body_set_linear_velocity(ball, {8.0f, 0, 0});
+        float strongest = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            fresh.step();
+            for (const PhysicsContact &c : fresh.body_get_contacts(ball)) {
+                EXPECT_EQ(c.collider, wall);
+                strongest = std::max(strongest, c.impulse.length());
+            }
+        }
+        EXPECT_GT(strongest, 8.0f - 0.1f - gap * 60.0f) << gap;
+    }
+}
