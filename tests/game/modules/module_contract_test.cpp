@@ -19,10 +19,12 @@ namespace velmora {
 namespace {
 
 const char *const BUILT[] = {
-    LevelAssetCatalog::CANNON_ID,      LevelAssetCatalog::TRAMPOLINE_ID,
-    LevelAssetCatalog::ACCELERATOR_ID, LevelAssetCatalog::FAN_ID,
-    LevelAssetCatalog::BRAKE_ZONE_ID,  LevelAssetCatalog::PRESSURE_SWITCH_ID,
-    LevelAssetCatalog::SWITCH_DOOR_ID};
+    LevelAssetCatalog::CANNON_ID,           LevelAssetCatalog::TRAMPOLINE_ID,
+    LevelAssetCatalog::ACCELERATOR_ID,      LevelAssetCatalog::FAN_ID,
+    LevelAssetCatalog::BRAKE_ZONE_ID,       LevelAssetCatalog::PRESSURE_SWITCH_ID,
+    LevelAssetCatalog::SWITCH_DOOR_ID,      LevelAssetCatalog::DESTRUCTIBLE_BLOCK_ID,
+    LevelAssetCatalog::PUSHABLE_CUBE_ID,    LevelAssetCatalog::FRAGILE_TILE_ID,
+    LevelAssetCatalog::TILTING_PLATFORM_ID, LevelAssetCatalog::UNFOLDING_BRIDGE_ID};
 // The tube pieces keep stepping in the editor's view, so they sit out the first test.
 const char *const TUBES[] = {
     LevelAssetCatalog::PNEUMATIC_INTAKE_ID, LevelAssetCatalog::PNEUMATIC_STRAIGHT_ID,
@@ -118,7 +120,9 @@ TEST(ModuleContract, TheCatalogListsTheBuiltModulesFromThePackagedResourcesWitho
     test::ModuleWorld world;  // registers the game's classes and scenes
     world.tree().clear_logs();
     LevelAssetCatalog::install_package(CatalogPackage::from_resources());
-    for (const char *id : with_settings()) {
+    std::vector<const char *> listed = with_settings();
+    listed.push_back(LevelAssetCatalog::CUBE_ID);  // a plain scene, no behaviour
+    for (const char *id : listed) {
         EXPECT_TRUE(LevelAssetCatalog::has_asset(id)) << id;
         const std::string scene = LevelAssetCatalog::scene_path(id);
         EXPECT_FALSE(world.tree().logged(engine::LogLevel::Warning,
