@@ -25,6 +25,7 @@
 #include "game/community/community_result.h"
 #include "game/community/library_entry.h"
 #include "game/core/community_run_service.h"
+#include "game/core/community_votes.h"
 #include "game/core/run_result.h"
 
 namespace engine {
@@ -40,7 +41,9 @@ struct ServerAuthResult;
 class DownloadQueue;
 struct DownloadJob;
 
-class CommunityLevelService : public engine::Node, public CommunityRunService {
+class CommunityLevelService : public engine::Node,
+                              public CommunityRunService,
+                              public CommunityVotes {
 public:
     static constexpr const char *SERVICE_NAME = "CommunityLevelService";
 
@@ -257,8 +260,8 @@ public:
     CommunityResult _store_prepared_download_payload(const engine::Json &entry_data,
                                                      const engine::Json &artifact,
                                                      const std::string &expected_api);
-    engine::Json completed_level_vote_state(const std::string &level_id) const;
-    engine::Task<CommunityResult> vote_for_level(std::string level_id);
+    engine::Json completed_level_vote_state(const std::string &level_id) const override;
+    engine::Task<CommunityResult> vote_for_level(std::string level_id) override;
     engine::Task<CommunityResult> report_level(std::string level_id, std::string reason);
     engine::Task<CommunityResult> report_creator(std::string creator_id, std::string level_id,
                                                  std::string reason);

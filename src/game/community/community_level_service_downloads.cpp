@@ -6,7 +6,9 @@
 #include "engine/io/file_system.h"
 #include "game/community/community_download_queue.h"
 #include "game/community/community_level_service.h"
+#include "game/core/level_manager.h"
 #include "game/core/scene_transition.h"
+#include "game/play/ball.h"
 
 namespace velmora {
 
@@ -83,18 +85,23 @@ engine::Json CommunityLevelService::_queue_cached_definition(const std::string &
 }
 
 bool CommunityLevelService::_download_preparation_should_pause() const {
-    // The fixed-course loader has no loading state to ask; its loads run inside covered scene
-    // changes, which this covers.
+    // A fixed course loads straight behind its own panel, not behind the covered change, so the
+    // course table's load counts apart.
     const auto *transition = services().find<SceneTransition>();
-    return transition && transition->is_busy();
+    if (transition && transition->is_busy()) return true;
+    const auto *levels = services().find<LevelManager>();
+    return levels && levels->loading_level() > 0;
 }
 
 bool CommunityLevelService::_download_preparation_is_interactive() const {
     const engine::Node *scene = is_inside_tree() ? tree()->current_scene() : nullptr;
     if (!scene) return false;
     const std::string &file = scene->scene_file_path();
-    return starts_with(file, "assets://Scene/") || starts_with(file, RUNTIME_SCENE) ||
-           starts_with(file, EDITOR_SCENE);
+    if (starts_with(file, "assets://Scene/") || starts_with(file, RUNTIME_SCENE) ||
+        starts_with(file, EDITOR_SCENE))
+        return true;
+    // A page that decides the ball's death floor is a course being played, wherever it came from.
+    return dynamic_cast<const BallCoursePage *>(scene) != nullptr;
 }
 
 }  // namespace velmora

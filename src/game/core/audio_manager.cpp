@@ -72,39 +72,51 @@ bool AudioManager::_is_playing() const {
 
 void AudioManager::enter_menu() {
     if (_mode == "menu" && _is_playing()) return;
+    const std::string previous = _mode;
     _mode = "menu";
-    _player->set_volume_db(MENU_GAIN_DB);
-    _play_path(MENU_TRACK_PATH);
+    if (!_play_path(MENU_TRACK_PATH, MENU_GAIN_DB)) _mode = previous;
 }
 
 void AudioManager::start_normal_playlist() {
     if (_mode == "gameplay" && _is_playing()) return;
+    const std::string previous = _mode;
+    const int previous_index = _playlist_index;
     _mode = "gameplay";
     _playlist_index = std::uniform_int_distribution<int>(0, 3)(_random);
-    _player->set_volume_db(GAMEPLAY_GAIN_DB);
-    _play_path(GAMEPLAY_TRACK_PATHS()[_playlist_index]);
+    if (!_play_path(GAMEPLAY_TRACK_PATHS()[_playlist_index], GAMEPLAY_GAIN_DB)) {
+        _mode = previous;
+        _playlist_index = previous_index;
+    }
 }
 
 void AudioManager::start_bonus_music() {
     if (_mode == "bonus" && _is_playing()) return;
+    const std::string previous = _mode;
     _mode = "bonus";
-    _player->set_volume_db(BONUS_GAIN_DB);
-    _play_path(BONUS_TRACK_PATH);
+    if (!_play_path(BONUS_TRACK_PATH, BONUS_GAIN_DB)) _mode = previous;
 }
 
 void AudioManager::start_community_music(const std::string &track) {
     const std::string path = community_music_path(track);
     if (_mode == "community" && _community_track == track && (_is_playing() || path.empty()))
         return;
-    _mode = "community";
-    _community_track = track;
-    _player->set_volume_db(track == "menu" ? MENU_GAIN_DB : GAMEPLAY_GAIN_DB);
+    const float gain = track == "menu" ? MENU_GAIN_DB : GAMEPLAY_GAIN_DB;
     if (path.empty()) {
+        _mode = "community";
+        _community_track = track;
+        _player->set_volume_db(gain);
         _player->stop();
         _player->set_stream(nullptr);
         return;
     }
-    _play_path(path);
+    const std::string previous = _mode;
+    const std::string previous_track = _community_track;
+    _mode = "community";
+    _community_track = track;
+    if (!_play_path(path, gain)) {
+        _mode = previous;
+        _community_track = previous_track;
+    }
 }
 
 void AudioManager::start_for_scene(const std::string &scene_path) {
@@ -145,32 +157,37 @@ std::string AudioManager::community_music_path(const std::string &track) {
     return {};
 }
 
-void AudioManager::_play_path(const std::string &path) {
+bool AudioManager::_play_path(const std::string &path, float gain_db) {
     engine::Error error = engine::OK;
     engine::ResourceRef loaded =
         engine::ResourceLoader::instance().load(path, engine::CacheMode::REUSE, &error);
     std::shared_ptr<engine::AudioStream> stream = loaded.get<engine::AudioStream>();
     if (!stream) {
-        // The mode has changed already; a track still playing goes on until the next request.
+        // The player is left as it was, level included: a track still playing goes on, and the
+        // caller puts its mode back so that the next request tries again instead of finding its
+        // mode "playing" on another mode's track.
         engine::log_error("Unable to load music track: %s", path);
-        return;
+        return false;
     }
     _player->stop();
+    _player->set_volume_db(gain_db);
     _player->set_stream(stream);
     _player->play();
+    return true;
 }
 
 void AudioManager::_on_track_finished() {
+    const float gain = _player->volume_db();
     if (_mode == "community") {
         const std::string path = community_music_path(_community_track);
-        if (!path.empty()) _play_path(path);
+        if (!path.empty()) _play_path(path, gain);
     } else if (_mode == "menu") {
-        _play_path(MENU_TRACK_PATH);
+        _play_path(MENU_TRACK_PATH, gain);
     } else if (_mode == "bonus") {
-        _play_path(BONUS_TRACK_PATH);
+        _play_path(BONUS_TRACK_PATH, gain);
     } else if (_mode == "gameplay") {
         _playlist_index = (_playlist_index + 1) % 4;
-        _play_path(GAMEPLAY_TRACK_PATHS()[_playlist_index]);
+        _play_path(GAMEPLAY_TRACK_PATHS()[_playlist_index], gain);
     }
 }
 

@@ -49,7 +49,8 @@ protected:
 
 private:
     bool _is_playing() const;
-    void _play_path(const std::string &path);
+    // False when the track could not be loaded; the player then stays as it was.
+    bool _play_path(const std::string &path, float gain_db);
     void _on_track_finished();
     void _apply_bus_settings();
     void _apply_bus(const std::string &bus, double volume, bool enabled);

@@ -520,6 +520,12 @@ void LevelManager::_finish_load() {
         music->start_for_scene(engine::ResourceLoader::canonical_path(path));
     engine::Node *page = packed->instantiate();
     if (!page || tree()->change_scene_to_node(page) != engine::OK) {
+        // The course music has already started; the page that stays asks for its own again.
+        if (auto *music = services().find<AudioManager>()) {
+            const engine::Node *current = tree()->current_scene();
+            if (current && !current->scene_file_path().empty())
+                music->start_for_scene(current->scene_file_path());
+        }
         _loading_level = level;
         _fail_load(engine::tr("The level could not be opened."));
         return;

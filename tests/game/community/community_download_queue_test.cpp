@@ -8,10 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "community_online_fixture.h"
+#include "engine/core/node_3d.h"
 #include "engine/io/sha256.h"
+#include "engine/resource/resource_loader.h"
 #include "game/community/community_download_queue.h"
 #include "game/community/download_transport.h"
+#include "game/core/level_manager.h"
 #include "game/core/project_keys.h"
+#include "game/play/ball.h"
 
 namespace velmora::test {
 namespace {
@@ -23,6 +27,7 @@ class FakePreparer final : public DownloadPreparer {
 public:
     static inline int begun = 0;
     static inline bool hold = false;
+    static inline bool interactive = false;  // the priority last asked for
 
     void begin(const engine::Json &level, const std::string &fingerprint) override {
         ++begun;
@@ -31,7 +36,7 @@ public:
         set_process(true);
     }
     void set_suspended(bool value) override { _suspended = value; }
-    void set_interactive_priority(bool) override {}
+    void set_interactive_priority(bool value) override { interactive = value; }
     void cancel() override { _cancelled = true; }
 
 protected:
@@ -66,6 +71,7 @@ protected:
         CommunityOnlineTest::SetUp();
         FakePreparer::begun = 0;
         FakePreparer::hold = false;
+        FakePreparer::interactive = false;
         set_online(true);
         attach();
     }
@@ -540,6 +546,77 @@ TEST_F(DownloadQueueTest, AStoredLevelIsPreparedAgainWhileOffline) {
     ASSERT_TRUE(pump_until([&] { return service->is_download_ready(level); }));
     EXPECT_EQ(level_gets(level), gets);
     EXPECT_EQ(FakePreparer::begun, 2);
+}
+
+// A course page that is neither a fixed course nor a community page by its path: its root decides
+// where the ball is lost.
+class DecidingPage final : public engine::Node3D, public BallCoursePage {
+public:
+    bool community_should_player_die(const engine::Vector3 &) override { return false; }
+    bool community_player_died() override { return true; }
+};
+
+// A fixed course that loads as a plain 3D node, for the life of the test.
+struct ProvidedCourse {
+    std::string path = LevelManager::scene_path(1);
+    ProvidedCourse() {
+        engine::ResourceLoader::instance().register_scene(path,
+                                                          [] { return new engine::Node3D(); });
+    }
+    ~ProvidedCourse() { engine::ResourceLoader::instance().unregister_scene(path); }
+};
+
+TEST_F(DownloadQueueTest, ADownloadStartedBeforeACourseLoadWaitsForTheCourseAndGoesOnAfter) {
+    ProvidedCourse course;
+    // After the service in the tree, as a later node of each frame: every frame that begins with
+    // the load under way is one in which the queue sees it.
+    auto *levels = new LevelManager();
+    root()->add_child(levels);
+    tree().services().add(levels);
+
+    const std::string level = seed("Sky Lane");
+    transition->busy = true;  // lets the bytes arrive and wait for their hand-off
+    const std::string id = enqueue(level);
+    ASSERT_TRUE(pump_until([&] { return queue->responses_waiting() == 1; }));
+    transition->busy = false;
+    const std::string waiting = state(id);
+    const double progress = queue->job(id)->progress;
+
+    levels->start_level(1);
+    ASSERT_EQ(levels->loading_level(), 1);
+    int loading_frames = 0;
+    while (levels->loading_level() > 0 && loading_frames < 600) {
+        queue->wait_for_workers();
+        step();
+        ++loading_frames;
+        EXPECT_EQ(queue->responses_waiting(), 1) << loading_frames;
+        EXPECT_EQ(state(id), waiting) << loading_frames;
+        EXPECT_DOUBLE_EQ(queue->job(id)->progress, progress) << loading_frames;
+    }
+    ASSERT_EQ(levels->loading_level(), 0);
+    EXPECT_EQ(tree().current_scene()->scene_file_path(),
+              engine::ResourceLoader::canonical_path(course.path));
+    ASSERT_TRUE(pump_until([&] { return state(id) == "ready"; }));
+}
+
+TEST_F(DownloadQueueTest, APageWhoseRootDecidesTheBallsFallCountsAsGameplay) {
+    FakePreparer::hold = true;
+    const std::string id = enqueue(seed("Quiet Drift"));
+    ASSERT_TRUE(pump_until([&] { return FakePreparer::begun == 1; }));
+    step();
+    EXPECT_FALSE(FakePreparer::interactive);
+
+    ASSERT_EQ(tree().change_scene_to_node(new DecidingPage()), engine::OK);
+    step();
+    step();
+    EXPECT_TRUE(FakePreparer::interactive);
+
+    ASSERT_EQ(tree().change_scene_to_node(new engine::Node3D()), engine::OK);
+    step();
+    step();
+    EXPECT_FALSE(FakePreparer::interactive);
+    FakePreparer::hold = false;
+    ASSERT_TRUE(pump_until([&] { return state(id) == "ready"; }));
 }
 
 }  // namespace

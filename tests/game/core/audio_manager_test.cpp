@@ -1,6 +1,7 @@
 #include "game/core/audio_manager.h"
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/audio/audio_server.h"
 #include "engine/audio/audio_stream.h"
 #include "engine/audio/audio_stream_player.h"
+#include "engine/io/io_faults.h"
 #include "game/core/community_run_service.h"
 #include "game/core/game_settings.h"
 #include "support/test_tree.h"
@@ -216,6 +218,48 @@ TEST_F(AudioManagerTest, SettingsSetTheBusesOnStartAndOnEveryChange) {
     settings->set_sfx_enabled(false);
     EXPECT_TRUE(audio.is_bus_mute(bus("SFX")));
     EXPECT_FALSE(audio.is_bus_mute(bus("Music")));
+}
+
+TEST_F(AudioManagerTest, ATrackThatFailsToLoadLeavesTheModeAndThePlayingTrackAsTheyWere) {
+    struct Case {
+        const char *name;
+        std::function<void()> before, request;
+        const char *wanted_mode;
+    };
+    const std::initializer_list<Case> cases = {
+        {"menu", [&] { music->start_normal_playlist(); }, [&] { music->enter_menu(); }, "menu"},
+        {"gameplay", [&] { music->enter_menu(); }, [&] { music->start_normal_playlist(); },
+         "gameplay"},
+        {"bonus", [&] { music->enter_menu(); }, [&] { music->start_bonus_music(); }, "bonus"},
+        {"community", [&] { music->start_bonus_music(); },
+         [&] { music->start_community_music("theme3"); }, "community"},
+    };
+    for (const Case &c : cases) {
+        music->start_community_music("none");
+        c.before();
+        ASSERT_TRUE(music->player()->is_playing()) << c.name;
+        const std::string mode = music->mode(), playing = track();
+        const int index = music->playlist_index();
+        const float gain = music->player()->volume_db();
+        const auto voice_before = voice();
+        clear_logs();
+
+        engine::IoFaults::fail_nth(engine::IoFaults::Operation::Read, 1);
+        c.request();
+        engine::IoFaults::reset();
+        EXPECT_TRUE(logged(engine::LogLevel::Error, "Unable to load music track")) << c.name;
+        EXPECT_EQ(music->mode(), mode) << c.name;
+        EXPECT_EQ(music->playlist_index(), index) << c.name;
+        EXPECT_EQ(track(), playing) << c.name;
+        EXPECT_EQ(voice(), voice_before) << c.name;
+        EXPECT_TRUE(music->player()->is_playing()) << c.name;
+        EXPECT_FLOAT_EQ(music->player()->volume_db(), gain) << c.name;
+
+        // The same request again now finds its track.
+        c.request();
+        EXPECT_EQ(music->mode(), c.wanted_mode) << c.name;
+        EXPECT_NE(track(), playing) << c.name;
+    }
 }
 
 TEST_F(AudioManagerTest, TheTrackHoldsWhileTheGameIsPaused) {

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio_server.h"
+#include "engine/audio/audio_stream.h"
+#include "engine/audio/audio_stream_player.h"
 #include "engine/core/node_3d.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/label.h"
 #include "engine/ui/window_root.h"
+#include "game/core/audio_manager.h"
 #include "game/core/game_registration.h"
 #include "game/core/level_manager.h"
 #include "game/play/loading_overlay.h"
@@ -24,6 +28,8 @@ engine::Node *make_course(const char *name) {
 }
 
 struct LevelLoadingTest : ::testing::Test {
+    // Attached only by the tests that hear music; it outlives the tree.
+    engine::AudioServer audio;
     engine::WindowRoot *window = new engine::WindowRoot();
     test::TestTree t{std::unique_ptr<engine::Node>(window)};
     LevelManager *levels = nullptr;
@@ -205,6 +211,29 @@ TEST_F(LevelLoadingTest, RestartReloadsThePageUnpausedWithTheClockStopped) {
     EXPECT_NE(t.tree().current_scene(), before);
     EXPECT_EQ(t.tree().current_scene()->name(), "Course1");
     EXPECT_EQ(levels->active_level(), 1);
+}
+
+TEST_F(LevelLoadingTest, ACourseThatCannotBeOpenedGivesTheStayingPageItsMusicBack) {
+    audio.attach(t.tree());
+    auto *music = new AudioManager(5);
+    t.root()->add_child(music);
+    t.tree().services().add(music);
+    t.tree().current_scene()->set_scene_file_path("assets://Menu/menu.scn");
+    music->enter_menu();
+    // Loads as a scene, but makes no page.
+    const std::string path = LevelManager::scene_path(1);
+    engine::ResourceLoader::instance().register_scene(path, [] { return nullptr; });
+    registered.push_back(path);
+
+    levels->start_level(1);
+    ASSERT_TRUE(frames_until([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures[0], (std::pair<int, std::string>{1, "The level could not be opened."}));
+    EXPECT_EQ(t.tree().current_scene()->name(), "Menu");
+    EXPECT_EQ(music->mode(), "menu");
+    EXPECT_TRUE(music->player()->is_playing());
+    ASSERT_TRUE(music->player()->stream());
+    EXPECT_NE(music->player()->stream()->path().find(AudioManager::MENU_TRACK_PATH),
+              std::string::npos);
 }
 
 }  // namespace
