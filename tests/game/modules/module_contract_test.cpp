@@ -24,7 +24,8 @@ const char *const BUILT[] = {
     LevelAssetCatalog::BRAKE_ZONE_ID,       LevelAssetCatalog::PRESSURE_SWITCH_ID,
     LevelAssetCatalog::SWITCH_DOOR_ID,      LevelAssetCatalog::DESTRUCTIBLE_BLOCK_ID,
     LevelAssetCatalog::PUSHABLE_CUBE_ID,    LevelAssetCatalog::FRAGILE_TILE_ID,
-    LevelAssetCatalog::TILTING_PLATFORM_ID, LevelAssetCatalog::UNFOLDING_BRIDGE_ID};
+    LevelAssetCatalog::TILTING_PLATFORM_ID, LevelAssetCatalog::UNFOLDING_BRIDGE_ID,
+    LevelAssetCatalog::TELEPORTER_ID};
 // The tube pieces keep stepping in the editor's view, so they sit out the first test.
 const char *const TUBES[] = {
     LevelAssetCatalog::PNEUMATIC_INTAKE_ID, LevelAssetCatalog::PNEUMATIC_STRAIGHT_ID,

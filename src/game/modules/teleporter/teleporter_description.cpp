@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "game/modules/module_description.h"
+#include "game/modules/special_module.h"
+#include "game/modules/teleporter/teleporter.h"
+#include "game/modules/teleporter/teleporter_scene.h"
 
 namespace velmora {
 
@@ -22,6 +25,16 @@ std::vector<ModuleDescription> teleporter_modules() {
                 "portal-a",
                 "Give exactly two teleporters the same link name. Each pair needs its own name."),
         };
+        module.register_class = [settings = module.settings](engine::ClassDB &db) {
+            register_module_class<Teleporter>(db, Teleporter::CLASS_NAME, settings)
+                .property("enabled", &Teleporter::enabled, &Teleporter::set_enabled, true)
+                .method("get_link_scope",
+                        [](Teleporter &portal, const engine::VariantArray &) {
+                            return engine::Variant(portal.get_link_scope());
+                        })
+                .signal("teleported", &Teleporter::teleported);
+        };
+        module.build_scene = &build_teleporter_scene;
         modules.push_back(std::move(module));
     }
     return modules;
