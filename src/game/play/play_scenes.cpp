@@ -91,6 +91,12 @@ void PlayScenes::register_classes(engine::ClassDB &db) {
         .field("_finishing", &Ball::_finishing, false)
         .not_stored()
         .field("_awaiting_retry", &Ball::_awaiting_retry, false)
+        .not_stored()
+        // Raised by a respawn; the ball-size controller reads them to tell a respawn from a
+        // transport.
+        .field("_impact_grace_time", &Ball::_impact_grace_time, 0.0)
+        .not_stored()
+        .field("_impact_cooldown", &Ball::_impact_cooldown, 0.0)
         .not_stored();
     db.register_class<BallCamera, engine::Camera3D>("BallCamera");
     db.register_class<GameplayHud, engine::CanvasLayer>("GameplayHud")

@@ -31,6 +31,17 @@ const char *const TUBES[] = {
     LevelAssetCatalog::PNEUMATIC_INTAKE_ID, LevelAssetCatalog::PNEUMATIC_STRAIGHT_ID,
     LevelAssetCatalog::PNEUMATIC_ELBOW_45_ID, LevelAssetCatalog::PNEUMATIC_ELBOW_90_ID};
 
+// The size gates share one behaviour whose factor range is wider than each gate's setting.
+const char *const SIZE_GATES[] = {LevelAssetCatalog::SIZE_MINIATURE_ID,
+                                  LevelAssetCatalog::SIZE_GIANT_ID,
+                                  LevelAssetCatalog::SIZE_NORMAL_ID};
+
+std::vector<const char *> with_size_gates() {
+    std::vector<const char *> ids(std::begin(BUILT), std::end(BUILT));
+    ids.insert(ids.end(), std::begin(SIZE_GATES), std::end(SIZE_GATES));
+    return ids;
+}
+
 // Every built module with settings.
 std::vector<const char *> with_settings() {
     std::vector<const char *> ids(std::begin(BUILT), std::end(BUILT));
@@ -49,7 +60,7 @@ std::vector<engine::Area3D *> sensors(engine::Node &node) {
 }
 
 TEST(ModuleContract, AModuleInPreviewBeforeTheTreeIsInertOnceInIt) {
-    for (const char *id : BUILT) {
+    for (const char *id : with_size_gates()) {
         const std::string path = ModuleRegistry::find(id)->scene_path();
         test::ModuleWorld world;
         engine::Node3D *module = test::ModuleWorld::instance_module(path, true, {});
@@ -123,6 +134,7 @@ TEST(ModuleContract, TheCatalogListsTheBuiltModulesFromThePackagedResourcesWitho
     LevelAssetCatalog::install_package(CatalogPackage::from_resources());
     std::vector<const char *> listed = with_settings();
     listed.push_back(LevelAssetCatalog::CUBE_ID);  // a plain scene, no behaviour
+    listed.insert(listed.end(), std::begin(SIZE_GATES), std::end(SIZE_GATES));
     for (const char *id : listed) {
         EXPECT_TRUE(LevelAssetCatalog::has_asset(id)) << id;
         const std::string scene = LevelAssetCatalog::scene_path(id);
