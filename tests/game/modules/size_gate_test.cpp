@@ -64,7 +64,9 @@ TEST(SizeGate, AMiniatureGateShrinksTheBallOnItsFloorInAboutPoint18Seconds) {
     world.add_floor();
     world.add_module(MINI);
     Ball *ball = world.add_ball({0, 0.5f, 0});
-    ASSERT_GT(steps_until(world, [&] { return controller_of(*ball) != nullptr; }, 10), 0);
+    ASSERT_GT(steps_until(
+                  world, [&] { return controller_of(*ball) != nullptr; }, 10),
+              0);
     SpecialPlayerSize *size = controller_of(*ball);
     EXPECT_DOUBLE_EQ(size->target_size(), 0.45);
     const int steps = steps_until(world, [&] { return size->current_size() <= 0.45; });
@@ -82,7 +84,9 @@ TEST(SizeGate, AGiantGateUnderALowCeilingWaitsThenGrowsInAboutPoint32Seconds) {
     // A slab 1.6 m over the floor: room for the ball now, not for one twice its size.
     engine::StaticBody3D *ceiling = add_box(world, {0, 1.85f, 0}, {4, 0.5f, 4});
     Ball *ball = world.add_ball({0, 0.5f, 0});
-    ASSERT_GT(steps_until(world, [&] { return controller_of(*ball) != nullptr; }, 10), 0);
+    ASSERT_GT(steps_until(
+                  world, [&] { return controller_of(*ball) != nullptr; }, 10),
+              0);
     SpecialPlayerSize *size = controller_of(*ball);
     int waits = 0;
     size->size_blocked.connect([&](double) { ++waits; });
@@ -159,7 +163,9 @@ TEST(SizeGate, ATeleportedBallKeepsItsRequestedSize) {
     int departures = 0;
     if (departure)
         departure->teleported.connect([&](engine::Node3D *, engine::Node3D *) { ++departures; });
-    ASSERT_GT(steps_until(world, [&] { return departures > 0; }, 120), 0);
+    ASSERT_GT(steps_until(
+                  world, [&] { return departures > 0; }, 120),
+              0);
     world.advance(0.5);
     EXPECT_GT(ball->global_position().x, 30.5f);
     EXPECT_DOUBLE_EQ(size->current_size(), 0.45);
@@ -263,10 +269,14 @@ TEST(SizeGate, TheStyleFollowsTheFactorAndTheStoredFactorIsMadeSafe) {
         const char *symbol;
         const char *color;
     } cases[] = {
-        {0.45, 0.45, "MINI", "9f83ff"},   {0.9, 0.9, "NORMAL", "48e2ef"},
-        {0.95, 0.95, "NORMAL", "48e2ef"}, {1.05, 1.05, "NORMAL", "48e2ef"},
-        {1.1, 1.1, "NORMAL", "48e2ef"},   {2.0, 2.0, "GÉANT", "ffbc63"},
-        {9.0, 2.5, "GÉANT", "ffbc63"},    {0.1, 0.35, "MINI", "9f83ff"},
+        {0.45, 0.45, "MINI", "9f83ff"},
+        {0.9, 0.9, "NORMAL", "48e2ef"},
+        {0.95, 0.95, "NORMAL", "48e2ef"},
+        {1.05, 1.05, "NORMAL", "48e2ef"},
+        {1.1, 1.1, "NORMAL", "48e2ef"},
+        {2.0, 2.0, "GÉANT", "ffbc63"},
+        {9.0, 2.5, "GÉANT", "ffbc63"},
+        {0.1, 0.35, "MINI", "9f83ff"},
         {std::numeric_limits<double>::quiet_NaN(), 1.0, "NORMAL", "48e2ef"},
     };
     test::ModuleWorld world;

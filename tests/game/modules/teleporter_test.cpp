@@ -37,8 +37,8 @@ struct PortalPair {
     std::optional<Vector3> sent_position;
 
     // A at the origin facing +z; B 30 m away, turned a quarter about up (facing +x).
-    explicit PortalPair(const engine::Basis &b_basis = engine::Basis::from_axis_angle(
-                            Vector3::up(), QUARTER)) {
+    explicit PortalPair(const engine::Basis &b_basis = engine::Basis::from_axis_angle(Vector3::up(),
+                                                                                      QUARTER)) {
         a = dynamic_cast<Teleporter *>(world.add_module(SCENE));
         b = dynamic_cast<Teleporter *>(
             world.add_module(SCENE, false, {}, {b_basis, Vector3(30, 0, 0)}));
@@ -80,8 +80,8 @@ TEST(Teleporter, TheExitHeightIsClampedAndScaledAndTheExitDistanceFollowsTheDept
         float height;
         float distance;
     } cases[] = {
-        {1.0f, {1, 1, 1}, 1.0f, 1.5f},  {0.25f, {1, 1, 1}, 0.6f, 1.5f},
-        {2.9f, {1, 1, 1}, 2.4f, 1.5f},  {1.0f, {2, 2, 2}, 2.0f, 3.0f},
+        {1.0f, {1, 1, 1}, 1.0f, 1.5f},    {0.25f, {1, 1, 1}, 0.6f, 1.5f},
+        {2.9f, {1, 1, 1}, 2.4f, 1.5f},    {1.0f, {2, 2, 2}, 2.0f, 3.0f},
         {0.3f, {1, 0.5f, 1}, 0.6f, 1.5f}, {1.0f, {1, 1, 0.5f}, 1.0f, 1.5f},
     };
     for (const Case &c : cases) {

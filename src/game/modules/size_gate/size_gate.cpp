@@ -39,9 +39,9 @@ const engine::Vector3 ARCH_SCALE(2.0f, 1.6f, 1.5f);
 engine::MeshInstance3D *arch(engine::Node *parent, const char *name, float radius, float width,
                              float depth, float bevel, float z,
                              std::shared_ptr<engine::Material> surface) {
-    engine::MeshInstance3D *node = WorkshopVisuals::mesh(
-        parent, name, WorkshopVisuals::arch_mesh(radius, width, depth, bevel), {0, 0, z},
-        std::move(surface));
+    engine::MeshInstance3D *node =
+        WorkshopVisuals::mesh(parent, name, WorkshopVisuals::arch_mesh(radius, width, depth, bevel),
+                              {0, 0, z}, std::move(surface));
     node->set_scale(ARCH_SCALE);
     return node;
 }
@@ -49,9 +49,9 @@ engine::MeshInstance3D *arch(engine::Node *parent, const char *name, float radiu
 }  // namespace
 
 void SizeGate::set_target_size(double value) {
-    _target_size = std::isfinite(value) ? std::clamp(value, SpecialPlayerSize::MIN_SIZE,
-                                                     SpecialPlayerSize::MAX_SIZE)
-                                        : 1.0;
+    _target_size = std::isfinite(value)
+                       ? std::clamp(value, SpecialPlayerSize::MIN_SIZE, SpecialPlayerSize::MAX_SIZE)
+                       : 1.0;
     if (is_set_up()) _restyle();
 }
 

@@ -28,9 +28,9 @@ void register_size_classes(engine::ClassDB &db) {
         .method("request_size",
                 [](SpecialPlayerSize &size, const engine::VariantArray &args) {
                     return !args.empty() &&
-                           size.request_size(args[0].as_real(),
-                                             args.size() > 1 ? args[1].as_object<engine::Node>()
-                                                             : nullptr);
+                           size.request_size(
+                               args[0].as_real(),
+                               args.size() > 1 ? args[1].as_object<engine::Node>() : nullptr);
                 })
         .method("restore_original",
                 [](SpecialPlayerSize &size, const engine::VariantArray &args) {
@@ -40,18 +40,12 @@ void register_size_classes(engine::ClassDB &db) {
                 [](SpecialPlayerSize &size, const engine::VariantArray &) {
                     size.acknowledge_transport_position();
                 })
-        .method("current_size",
-                [](SpecialPlayerSize &size, const engine::VariantArray &) {
-                    return size.current_size();
-                })
-        .method("target_size",
-                [](SpecialPlayerSize &size, const engine::VariantArray &) {
-                    return size.target_size();
-                })
-        .method("is_blocked",
-                [](SpecialPlayerSize &size, const engine::VariantArray &) {
-                    return size.is_blocked();
-                })
+        .method("current_size", [](SpecialPlayerSize &size,
+                                   const engine::VariantArray &) { return size.current_size(); })
+        .method("target_size", [](SpecialPlayerSize &size,
+                                  const engine::VariantArray &) { return size.target_size(); })
+        .method("is_blocked", [](SpecialPlayerSize &size,
+                                 const engine::VariantArray &) { return size.is_blocked(); })
         .signal("size_changed", &SpecialPlayerSize::size_changed)
         .signal("size_blocked", &SpecialPlayerSize::size_blocked);
 }

@@ -210,8 +210,8 @@ void SpecialPlayerSize::_physics_process(double delta) {
     const double grace = _member(GRACE, _has_grace);
     const double cooldown = _member(COOLDOWN, _has_cooldown);
     const bool slow = velocity.length_squared() < 0.04f;
-    const bool respawn_sign =
-        slow && (grace > _last_grace + 0.08 || (cooldown > 0.39 && cooldown > _last_cooldown + 0.005));
+    const bool respawn_sign = slow && (grace > _last_grace + 0.08 ||
+                                       (cooldown > 0.39 && cooldown > _last_cooldown + 0.005));
     const double limit = std::max(3.0, 4.0 * velocity.length() * delta + 1.0);
     const bool jumped = (position - _last_position).length() > limit;
     const bool held = _held();

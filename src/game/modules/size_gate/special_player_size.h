@@ -28,7 +28,7 @@ public:
     static constexpr const char *NODE_NAME = "SpecialPlayerSize";
     static constexpr double MIN_SIZE = 0.35;
     static constexpr double MAX_SIZE = 2.5;
-    static constexpr double RATE = 3.1;  // factor units per second
+    static constexpr double RATE = 3.1;   // factor units per second
     static constexpr int PRIORITY = 100;  // after the modules in the same physics step
     static constexpr const char *TELEPORT_LOCK = "special_teleporter_lock";
 

@@ -45,10 +45,11 @@ engine::Node *build_teleporter_scene() {
     for (int i = 0; i < PIECES; ++i) {
         const float a = (static_cast<float>(i) + 0.5f) * PI / PIECES;
         engine::CollisionShape3D *piece = SceneParts::box_shape(
-            solid, "Head", {1.5f * std::cos(a), 1.85f + 1.5f * std::sin(a), 0}, {0.34f, 0.5f, 0.5f});
-        piece->set_transform(engine::Transform3D(
-            engine::Basis::from_axis_angle({0, 0, 1}, a),
-            {1.5f * std::cos(a), 1.85f + 1.5f * std::sin(a), 0}));
+            solid, "Head", {1.5f * std::cos(a), 1.85f + 1.5f * std::sin(a), 0},
+            {0.34f, 0.5f, 0.5f});
+        piece->set_transform(
+            engine::Transform3D(engine::Basis::from_axis_angle({0, 0, 1}, a),
+                                {1.5f * std::cos(a), 1.85f + 1.5f * std::sin(a), 0}));
     }
     return root;
 }

@@ -1,9 +1,11 @@
 // Shows the built special modules side by side in one lit course scene, live, in a real window,
 // for a look or a screenshot under Xvfb: a ball is fired from the cannon, one bounces on the
 // trampoline, one rides the fan's column, one rolls over the accelerator and one rests on the
-// full-stop zone.
+// full-stop zone. With `--set linked` it shows the linked modules instead: a pressure switch
+// held down by a ball with its door open beside a closed pair, a teleporter pair with a ball on
+// its way in, and the three size gates with a shrunk and a grown ball.
 //
-//   velmora_module_showcase [--seconds N]
+//   velmora_module_showcase [--seconds N] [--set linked]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -68,12 +70,45 @@ velmora::Ball *ball(engine::Node *course, const Vector3 &at, const Vector3 &velo
     return b;
 }
 
+void place_linked_modules(engine::Node *course, engine::Camera3D *camera) {
+    auto text = [](const char *value) { return engine::Variant(std::string(value)); };
+    auto set_text = [&](engine::Node3D *module, const char *key, const char *value) {
+        engine::ClassDB::instance().set(*module, key, text(value));
+    };
+    // A switch held down with its door up, and a pair of another name at rest.
+    place(course, "Module/Special/pressure_switch", {-14.0f, 0, 4.0f}, 0.0f);
+    place(course, "Module/Special/switch_door", {-14.0f, 0, -3.5f}, 0.25f);
+    set_text(place(course, "Module/Special/pressure_switch", {-8.5f, 0, 5.0f}, 0.0f), "link_id",
+             "door-b");
+    set_text(place(course, "Module/Special/switch_door", {-8.0f, 0, -3.0f}, 0.1f), "link_id",
+             "door-b");
+    ball(course, {-14.0f, 0.6f, 4.0f});
+    // A teleporter pair, a ball rolling into the first.
+    place(course, "Module/Special/teleporter", {-1.5f, 0, -1.5f}, 0.2f);
+    place(course, "Module/Special/teleporter", {5.0f, 0, -4.0f}, -0.45f);
+    ball(course, {-0.6f, 0.56f, 5.0f}, {-0.2f, 0, -4.0f});
+    // The three size gates, a shrunk ball in the miniature one and a grown one in the giant.
+    place(course, "Module/Special/size_gate_miniature", {-7.0f, 0, -11.0f}, 0.0f);
+    place(course, "Module/Special/size_gate_normal", {1.5f, 0, -11.0f}, 0.0f);
+    place(course, "Module/Special/size_gate_giant", {10.0f, 0, -11.0f}, 0.0f,
+          {{"target_size", 2.0}});
+    ball(course, {-7.0f, 0.56f, -11.0f});
+    ball(course, {10.0f, 0.56f, -11.0f});
+    camera->set_perspective(58.0f, 0.1f, 200.0f);
+    camera->set_position({-1.0f, 9.5f, 17.0f});
+    camera->look_at({-1.0f, 2.2f, -4.5f});
+    camera->make_current();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     double seconds = 8.0;
-    for (int i = 1; i + 1 < argc; ++i)
+    bool linked = false;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+        if (std::strcmp(argv[i], "--set") == 0) linked = std::strcmp(argv[i + 1], "linked") == 0;
+    }
 
     std::string error;
     engine::RenderContextOptions window_options;
@@ -124,42 +159,46 @@ int main(int argc, char **argv) {
     velmora::WorkshopVisuals::box(deck, "Planks", {}, {44, 1, 26},
                                   velmora::WorkshopVisuals::wood());
 
-    // Seen from its side, firing to the right over the row.
-    const float cannon_yaw = -1.5707964f;
-    place(course, "Module/Special/cannon", {-13.0f, 0, 1.0f}, cannon_yaw,
-          {{"elevation_degrees", 35.0}, {"launch_speed", 14.0}});
-    place(course, "Module/Special/trampoline", {-6.0f, 0, -1.5f}, 0.2f);
-    place(course, "Module/Special/fan", {1.0f, 0.45f, -3.5f}, 0.0f);
-    place(course, "Module/Special/accelerator", {7.0f, 0, 0.5f}, -0.35f);
-    place(course, "Module/Special/brake_zone", {13.5f, 0, -1.0f}, 0.15f);
-    // The workshop kit beside them: an arch and a trimmed block.
-    auto *arch = velmora::WorkshopVisuals::mesh(
-        course, "Arch", velmora::WorkshopVisuals::arch_mesh(1.5f, 0.34f, 0.5f, 0.045f),
-        {1.0f, 0, -9.0f}, velmora::WorkshopVisuals::wood());
-    (void)arch;
-    auto *block = course->create_child<engine::Node3D>("Block");
-    block->set_position({-2.0f, 0.75f, 5.0f});
-    block->set_rotation({0, 0.5f, 0});
-    velmora::WorkshopVisuals::box(block, "Wood", {}, {1.5f, 1.5f, 1.5f},
-                                  velmora::WorkshopVisuals::wood());
-    velmora::BoxGeometry::update_straps(
-        *block->create_child<engine::Node3D>("Straps"), {1.5f, 1.5f, 1.5f},
-        velmora::WorkshopVisuals::material(velmora::WorkshopVisuals::BRASS, 0.8f), true);
-
-    // Balls at work.
-    const engine::Basis cannon_turn = engine::Basis::from_axis_angle(Vector3::up(), cannon_yaw);
-    ball(course, Vector3(-13.0f, 0.56f, 1.0f) + cannon_turn.xform({0, 0, 4.5f}),
-         cannon_turn.xform({0, 0, -5.0f}));
-    ball(course, {-6.0f, 4.5f, -1.5f});
-    ball(course, {1.0f, 1.2f, -3.5f});
-    ball(course, {7.0f + 2.8f * std::sin(-0.35f), 0.56f, 0.5f + 3.6f * std::cos(-0.35f)});
-    ball(course, {13.5f, 3.0f, -1.0f});
-
     auto *camera = course->create_child<engine::Camera3D>("Camera");
-    camera->set_perspective(52.0f, 0.1f, 200.0f);
-    camera->set_position({0, 8.5f, 17.5f});
-    camera->look_at({0, 1.2f, -1.0f});
-    camera->make_current();
+    if (linked) {
+        place_linked_modules(course, camera);
+    } else {
+        // Seen from its side, firing to the right over the row.
+        const float cannon_yaw = -1.5707964f;
+        place(course, "Module/Special/cannon", {-13.0f, 0, 1.0f}, cannon_yaw,
+              {{"elevation_degrees", 35.0}, {"launch_speed", 14.0}});
+        place(course, "Module/Special/trampoline", {-6.0f, 0, -1.5f}, 0.2f);
+        place(course, "Module/Special/fan", {1.0f, 0.45f, -3.5f}, 0.0f);
+        place(course, "Module/Special/accelerator", {7.0f, 0, 0.5f}, -0.35f);
+        place(course, "Module/Special/brake_zone", {13.5f, 0, -1.0f}, 0.15f);
+        // The workshop kit beside them: an arch and a trimmed block.
+        auto *arch = velmora::WorkshopVisuals::mesh(
+            course, "Arch", velmora::WorkshopVisuals::arch_mesh(1.5f, 0.34f, 0.5f, 0.045f),
+            {1.0f, 0, -9.0f}, velmora::WorkshopVisuals::wood());
+        (void)arch;
+        auto *block = course->create_child<engine::Node3D>("Block");
+        block->set_position({-2.0f, 0.75f, 5.0f});
+        block->set_rotation({0, 0.5f, 0});
+        velmora::WorkshopVisuals::box(block, "Wood", {}, {1.5f, 1.5f, 1.5f},
+                                      velmora::WorkshopVisuals::wood());
+        velmora::BoxGeometry::update_straps(
+            *block->create_child<engine::Node3D>("Straps"), {1.5f, 1.5f, 1.5f},
+            velmora::WorkshopVisuals::material(velmora::WorkshopVisuals::BRASS, 0.8f), true);
+
+        // Balls at work.
+        const engine::Basis cannon_turn = engine::Basis::from_axis_angle(Vector3::up(), cannon_yaw);
+        ball(course, Vector3(-13.0f, 0.56f, 1.0f) + cannon_turn.xform({0, 0, 4.5f}),
+             cannon_turn.xform({0, 0, -5.0f}));
+        ball(course, {-6.0f, 4.5f, -1.5f});
+        ball(course, {1.0f, 1.2f, -3.5f});
+        ball(course, {7.0f + 2.8f * std::sin(-0.35f), 0.56f, 0.5f + 3.6f * std::cos(-0.35f)});
+        ball(course, {13.5f, 3.0f, -1.0f});
+
+        camera->set_perspective(52.0f, 0.1f, 200.0f);
+        camera->set_position({0, 8.5f, 17.5f});
+        camera->look_at({0, 1.2f, -1.0f});
+        camera->make_current();
+    }
 
     engine::RenderTarget screen;
     const auto frame_length =
