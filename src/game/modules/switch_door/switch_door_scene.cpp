@@ -12,7 +12,7 @@ namespace velmora {
 namespace {
 
 constexpr float POST_X = 1.78f;
-constexpr float POST_HEIGHT = 3.5f;
+constexpr float POST_HEIGHT = 6.45f;  // the open leaf rides up between the posts
 constexpr float LEAF_WIDTH = 3.2f;
 constexpr float LEAF_HEIGHT = 2.95f;
 constexpr float LEAF_DEPTH = 0.27f;
@@ -33,15 +33,16 @@ engine::Node *build_switch_door_scene() {
                               {0.34f, POST_HEIGHT, 0.66f});
         Kit::box(frame, "PostWood", {POST_X * s, POST_HEIGHT / 2, 0}, {0.34f, POST_HEIGHT, 0.66f},
                  wood);
-        Kit::box(frame, "LeafGuide", {(POST_X - 0.19f) * s, 1.75f, 0.19f}, {0.05f, 3.3f, 0.06f},
-                 iron);
-        Kit::box(frame, "LeafGuide", {(POST_X - 0.19f) * s, 1.75f, -0.19f}, {0.05f, 3.3f, 0.06f},
-                 iron);
+        Kit::box(frame, "LeafGuide", {(POST_X - 0.19f) * s, POST_HEIGHT / 2, 0.19f},
+                 {0.05f, POST_HEIGHT, 0.06f}, iron);
+        Kit::box(frame, "LeafGuide", {(POST_X - 0.19f) * s, POST_HEIGHT / 2, -0.19f},
+                 {0.05f, POST_HEIGHT, 0.06f}, iron);
     }
     for (float z : {0.31f, -0.31f}) {
         SceneParts::box_shape(frame, "Header", {0, 3.62f, z}, {2 * POST_X + 0.34f, 0.26f, 0.1f});
         Kit::box(frame, "HeaderBeam", {0, 3.62f, z}, {2 * POST_X + 0.34f, 0.26f, 0.1f}, wood);
     }
+    Kit::box(frame, "Cap", {0, POST_HEIGHT + 0.09f, 0}, {2 * POST_X + 0.5f, 0.18f, 0.8f}, iron);
     Kit::box(frame, "Threshold", {0, 0.02f, 0}, {2 * POST_X - 0.3f, 0.04f, 0.7f}, iron);
 
     // The leaf moves as one: its body follows `Panel` and pushes what it meets.

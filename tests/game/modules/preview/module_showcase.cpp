@@ -5,15 +5,19 @@
 // held down by a ball with its door open beside a closed pair, a teleporter pair with a ball on
 // its way in, and the three size gates with a shrunk and a grown ball.
 //
-//   velmora_module_showcase [--seconds N] [--set linked]
+// `--look EX EY EZ TX TY TZ` puts the camera at E looking at T, for a closer look.
+//
+//   velmora_module_showcase [--seconds N] [--set linked] [--look EX EY EZ TX TY TZ]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -109,6 +113,13 @@ int main(int argc, char **argv) {
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
         if (std::strcmp(argv[i], "--set") == 0) linked = std::strcmp(argv[i + 1], "linked") == 0;
     }
+    std::optional<std::pair<Vector3, Vector3>> look;
+    for (int i = 1; i + 6 < argc; ++i)
+        if (std::strcmp(argv[i], "--look") == 0) {
+            float v[6];
+            for (int k = 0; k < 6; ++k) v[k] = static_cast<float>(std::atof(argv[i + 1 + k]));
+            look = {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
+        }
 
     std::string error;
     engine::RenderContextOptions window_options;
@@ -198,6 +209,10 @@ int main(int argc, char **argv) {
         camera->set_position({0, 8.5f, 17.5f});
         camera->look_at({0, 1.2f, -1.0f});
         camera->make_current();
+    }
+    if (look) {
+        camera->set_position(look->first);
+        camera->look_at(look->second);
     }
 
     engine::RenderTarget screen;
