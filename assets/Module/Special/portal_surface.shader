@@ -11,16 +11,18 @@ void fragment() {
     vec2 p = vec2((UV.x - 0.5) * 2.5, (0.5 - UV.y) * 3.1);
     float r = length(p) / 1.6;
     float a = atan(p.y, p.x);
-    float swirl = sin(a * 3.0 + r * 9.0 - TIME * 2.2) * 0.5 + 0.5;
-    float fine = sin(a * 7.0 - r * 17.0 + TIME * 3.1) * 0.5 + 0.5;
-    float rings = sin(r * 26.0 - TIME * 4.0) * 0.5 + 0.5;
-    float core = exp(-r * r * 5.0);
-    float rim = smoothstep(0.45, 1.05, r);
-    float energy = 0.25 + 0.45 * swirl * (1.0 - 0.4 * r) + 0.2 * fine * rim + 0.12 * rings * core;
-    energy += 0.55 * rim + 0.35 * core;
+    float swirl = pow(sin(a * 3.0 + r * 9.0 - TIME * 2.2) * 0.5 + 0.5, 3.0);
+    float fine = pow(sin(a * 7.0 - r * 17.0 + TIME * 3.1) * 0.5 + 0.5, 4.0);
+    float rings = pow(sin(r * 26.0 - TIME * 4.0) * 0.5 + 0.5, 6.0);
+    float core = exp(-r * r * 9.0);
+    float rim = smoothstep(0.55, 1.05, r);
+    float energy = 0.06 + 0.75 * swirl * (1.0 - 0.45 * r) + 0.35 * fine * rim + 0.3 * rings * core;
+    energy += 0.7 * rim * rim + 0.6 * core;
     energy *= 1.0 + 1.6 * charge;
-    vec3 tint = mix(portal_color.rgb, vec3(1.0), clamp(0.25 * core + 0.45 * charge, 0.0, 1.0));
-    ALBEDO = tint;
-    EMISSION = portal_color.rgb * energy * 1.4;
-    ALPHA = clamp(0.55 + 0.3 * energy, 0.0, 0.95);
+    // The light is drawn in the face's own colour: a deep tint of it between the bright bands.
+    float light = clamp(energy, 0.0, 1.0);
+    ALBEDO = mix(portal_color.rgb * 0.4, mix(portal_color.rgb, vec3(1.0), 0.35 * core),
+                 light) + vec3(0.5 * charge);
+    EMISSION = portal_color.rgb * energy * 0.6;
+    ALPHA = clamp(0.6 + 0.35 * light, 0.0, 0.95);
 }
