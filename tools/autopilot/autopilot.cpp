@@ -9,8 +9,16 @@
 //   --window                           plays in a 1280 x 720 window at real time, with sound
 //   --ball-friction F                  sets the ball's friction first (a check of the physics)
 //   --timeout SECONDS                  gives up on a try after that much game time (default 150)
-//   --trace, --freeze-at S, --freeze-after-finish S
-//                                      for watching: the ball's state, a still picture
+//   --as-course N                      plays each scene as course N of the table: its lives,
+//                                      run clock and HUD texts (the test course as course 1)
+//   --language CODE                    the interface language (e.g. "ar", right to left)
+//   --trace, --freeze-at S, --freeze-after-finish S, --pause-at S, --lose-lives-at S
+//                                      for watching: the ball's state, a still picture, the
+//                                      pause panel, every life lost and the failure panel
+//
+// The game's own HUD runs over every try, in an interface view of the window's size: a try that
+// spends the last life ends on the HUD's failure panel, and the next try is the panel's restart,
+// chosen as a player would with the accept action on the focused button.
 //
 // Prints one JSON line per course, {"path", "finished", "time", "lives_lost", "frames"}, then
 // "N finished, M failed"; exits 0 only when every course finished.
@@ -39,13 +47,17 @@
 #include "engine/render/render_context.h"
 #include "engine/render/render_target.h"
 #include "engine/render/sub_viewport.h"
+#include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
+#include "engine/ui/gui_viewport.h"
+#include "engine/ui/window_root.h"
 #include "game/core/game_registration.h"
 #include "game/core/game_settings.h"
 #include "game/core/game_startup.h"
 #include "game/core/level_manager.h"
 #include "game/play/ball.h"
 #include "game/play/ball_camera.h"
+#include "game/play/gameplay_hud.h"
 #include "game/play/map_start_stop.h"
 #include "game/play/play_scenes.h"
 
@@ -65,7 +77,14 @@ struct Options {
     bool trace = false;
     double freeze_after_finish = -1.0;  // window only: seconds after the finish starts
     double freeze_at = -1.0;            // window only: seconds of game time into a try
+    double pause_at = -1.0;             // window only: the pause key, that far into a try
+    double lose_lives_at = -1.0;        // from then on a life is lost every LOSS_INTERVAL
+    int as_course = 0;
+    std::string language;
 };
+
+constexpr double LOSS_INTERVAL = 0.7;
+constexpr double RESTART_WAIT = 10.0;  // seconds for the failure panel and its restart
 
 void usage(FILE *out) {
     std::fprintf(out,
@@ -83,9 +102,16 @@ void usage(FILE *out) {
                  "                     starts and keep showing it until the window is closed\n"
                  "  --freeze-at SECONDS\n"
                  "                     with --window: the same that many seconds into a try\n"
+                 "  --pause-at SECONDS with --window: press the pause key that far into a try and\n"
+                 "                     keep showing the pause panel until the window is closed\n"
+                 "  --lose-lives-at SECONDS\n"
+                 "                     from then on lose a life every %.1f s; with --window the\n"
+                 "                     last try's failure panel stays until the window is closed\n"
+                 "  --as-course N      play each scene as course N of the course table\n"
+                 "  --language CODE    the interface language\n"
                  "Prints one JSON line per course and a summary line; exits 0 only when every\n"
                  "course finished.\n",
-                 velmora::PlayScenes::TEST_COURSE_SCENE);
+                 velmora::PlayScenes::TEST_COURSE_SCENE, LOSS_INTERVAL);
 }
 
 // 0 to go on, else the exit code (-1: success, e.g. --help).
@@ -122,6 +148,29 @@ int parse(int argc, char **argv, Options &options) {
                 return 2;
             }
             options.freeze_at = t;
+        } else if (a == "--pause-at" || a == "--lose-lives-at") {
+            const char *v = value("seconds");
+            char *end = nullptr;
+            const double t = v ? std::strtod(v, &end) : -1.0;
+            if (!v || *end != '\0' || !(t >= 0.0) || t > 3600.0) {
+                std::fprintf(stderr, "%s needs seconds from 0 to 3600\n", a.c_str());
+                return 2;
+            }
+            (a == "--pause-at" ? options.pause_at : options.lose_lives_at) = t;
+        } else if (a == "--as-course") {
+            const char *v = value("a course number");
+            char *end = nullptr;
+            const long n = v ? std::strtol(v, &end, 10) : 0;
+            if (!v || *end != '\0' || n < 1 || n > velmora::LevelManager::TOTAL_LEVELS) {
+                std::fprintf(stderr, "--as-course needs a course number from 1 to %d\n",
+                             velmora::LevelManager::TOTAL_LEVELS);
+                return 2;
+            }
+            options.as_course = int(n);
+        } else if (a == "--language") {
+            const char *v = value("a language code");
+            if (!v) return 2;
+            options.language = v;
         } else if (a == "--trace") {
             options.trace = true;
         } else if (a == "--window") {
@@ -243,7 +292,10 @@ public:
     Autopilot(const Options &options, engine::Clock &clock, std::unique_ptr<engine::Node> root)
         : _options(options), _tree(clock, std::move(root)), _input(_tree, &_map) {
         _map.add_default_interface_actions();
+        if (auto *window_root = dynamic_cast<engine::WindowRoot *>(_tree.root()))
+            window_root->gui()->set_input_map(&_map);
         engine::use_resource_loader_for_scenes(_tree);
+        if (options.as_course > 0) _play_as_course();
         velmora::register_game_resources();
         velmora::GameStartupOptions startup;
         startup.input_map = &_map;
@@ -254,6 +306,9 @@ public:
         _audio.attach(_tree);
         _pump = std::make_unique<engine::SdlEventPump>(_tree, _input);
         velmora::GameStartup::start(_tree, startup);
+        if (!options.language.empty())
+            if (auto *settings = _tree.services().find<velmora::GameSettings>())
+                settings->set_language(options.language, false);
     }
 
     engine::SceneTree &tree() { return _tree; }
@@ -262,13 +317,56 @@ public:
         _root_viewport = root;
     }
 
+    // Up to the option's number of tries at one course. A try that spends the last life is
+    // followed by the restart of the HUD's failure panel; any other unfinished try by a fresh
+    // load of the course.
     RunReport play(const std::string &path) {
         RunReport report;
-        if (_tree.change_scene_to_file(path) != engine::OK) return report;
+        _scene_path = path;
+        const std::string load =
+            _options.as_course > 0 ? velmora::LevelManager::scene_path(_options.as_course) : path;
+        if (_tree.change_scene_to_file(load) != engine::OK) return report;
         _frame();  // the swap happens at the end of the frame
+        for (int attempt = 0; attempt < _options.attempts && !_tree.quit_requested(); ++attempt) {
+            const bool last = attempt + 1 == _options.attempts;
+            const Try outcome = _try(report, last);
+            if (outcome == Try::Finished || outcome == Try::Stopped || last) break;
+            if (outcome == Try::Failed) {
+                if (!_restart_from_failure_panel()) break;
+            } else {
+                if (_tree.change_scene_to_file(load) != engine::OK) break;
+                _frame();
+            }
+        }
+        return report;
+    }
+
+private:
+    enum class Try { Finished, Failed, TimedOut, Stopped };
+
+    // Makes the course path of `--as-course` load the scene being played, named as that course
+    // (so its number, lives, run clock and texts are the course's), also on a restart.
+    void _play_as_course() {
+        const std::string course(velmora::LevelManager::LEVEL_SCENE_PATHS[_options.as_course]);
+        const std::string short_path = velmora::LevelManager::scene_path(_options.as_course);
+        _tree.set_scene_loader([this, course, short_path](const std::string &path,
+                                                          std::unique_ptr<engine::Node> &scene) {
+            const bool as_course = path == course || path == short_path;
+            engine::Error error = engine::OK;
+            auto packed = engine::ResourceLoader::instance().load_scene(
+                as_course ? _scene_path : path, engine::CacheMode::REUSE, &error);
+            if (!packed) return error == engine::OK ? engine::FAILED : error;
+            scene.reset(packed->instantiate());
+            if (!scene) return engine::FAILED;
+            if (as_course) scene->set_scene_file_path(course);
+            return engine::OK;
+        });
+    }
+
+    Try _try(RunReport &report, bool last) {
         engine::Node *page = _tree.current_scene();
         auto *ball = page ? page->find_child_of_type<Ball>() : nullptr;
-        if (!ball) return report;
+        if (!ball) return Try::Stopped;
         if (_options.set_friction) ball->set_friction(_options.friction);
         velmora::autopilot::CoursePilot pilot(course_route(page));
         std::vector<velmora::MapStartStop *> portals =
@@ -280,35 +378,55 @@ public:
         for (auto *portal : portals)
             if (portal->is_finish()) finish = portal;
         double finish_seen = -1.0;
+        double last_loss = -1.0;
+        bool pause_pressed = false;
+        Try outcome = Try::TimedOut;
         while (!_tree.quit_requested()) {
+            const double into = _tree.clock().seconds() - started;
             if (_window && finish && finish->_finish_started && finish_seen < 0.0)
                 finish_seen = _tree.clock().seconds();
             const bool freeze_finish =
                 _options.freeze_after_finish >= 0.0 && finish_seen >= 0.0 &&
                 _tree.clock().seconds() - finish_seen >= _options.freeze_after_finish;
-            const bool freeze_time = _options.freeze_at >= 0.0 &&
-                                     _tree.clock().seconds() - started >= _options.freeze_at;
+            const bool freeze_time = _options.freeze_at >= 0.0 && into >= _options.freeze_at;
             if (_window && (freeze_finish || freeze_time)) {
-                {
-                    // A still picture of the finish for a person (or a screenshot) to look at.
-                    _tree.set_pause(true);
-                    while (!_tree.quit_requested()) _frame();
-                    break;
-                }
-            }
-            if (_tree.clock().seconds() - started > _options.timeout) break;
-            if (ball->_awaiting_retry) break;
-            if (finish && finish->_run_completed_at >= 0.0) {
-                report.finished = true;
+                // A still picture of the finish for a person (or a screenshot) to look at.
+                _tree.set_pause(true);
+                _hold();
+                outcome = Try::Stopped;
                 break;
+            }
+            if (_window && _options.pause_at >= 0.0 && into >= _options.pause_at &&
+                !pause_pressed) {
+                // The player's pause key; the HUD's pause panel then stays up to be looked at.
+                pause_pressed = true;
+                _apply({});
+                _action(velmora::GameSettings::ACTION_MENU);
+                _hold();
+                outcome = Try::Stopped;
+                break;
+            }
+            if (into > _options.timeout) break;
+            if (ball->_awaiting_retry) {
+                outcome = Try::Failed;
+                break;
+            }
+            if (finish && finish->_run_completed_at >= 0.0) {
+                outcome = Try::Finished;
+                break;
+            }
+            if (_options.lose_lives_at >= 0.0 && into >= _options.lose_lives_at &&
+                !ball->_finishing && _tree.clock().seconds() - last_loss >= LOSS_INTERVAL) {
+                last_loss = _tree.clock().seconds();
+                ball->die();
             }
             if (_options.trace && (_tree.process_frames() - first_frame) % 30 == 0) {
                 const Vector3 p = ball->global_position(), v = ball->linear_velocity();
                 std::fprintf(stderr,
                              "t %6.2f  pos %7.2f %6.2f %7.2f  speed %5.2f  segment %d  ground %d  "
                              "lives lost %d\n",
-                             _tree.clock().seconds() - started, p.x, p.y, p.z, v.length(),
-                             pilot.segment(), ball->is_on_ground() ? 1 : 0, ball->lives_lost());
+                             into, p.x, p.y, p.z, v.length(), pilot.segment(),
+                             ball->is_on_ground() ? 1 : 0, ball->lives_lost());
             }
             if (!ball->_finishing) {
                 velmora::BallCamera *camera = ball->camera();
@@ -322,9 +440,14 @@ public:
             _frame();
         }
         _apply({});
-        report.frames = _tree.process_frames() - first_frame;
-        report.lives_lost = ball->lives_lost();
-        if (report.finished) {
+        report.frames += _tree.process_frames() - first_frame;
+        report.lives_lost += ball->lives_lost();
+        if (outcome == Try::Failed && last && _window && _options.lose_lives_at >= 0.0) {
+            _hold();  // the failure panel, for a person (or a screenshot) to look at
+            return Try::Stopped;
+        }
+        if (outcome == Try::Finished) {
+            report.finished = true;
             double begun = -1.0;
             for (auto *portal : portals)
                 if (!portal->is_finish() && portal->_run_started_at >= 0.0)
@@ -335,10 +458,50 @@ public:
             else if (begun >= 0.0)
                 report.time = finish->_run_completed_at - begun;
         }
-        return report;
+        return outcome;
     }
 
-private:
+    // The failure panel opens over the lost run; its focused button (restart) is chosen with
+    // the accept action, and the HUD has the course table reload the course.
+    bool _restart_from_failure_panel() {
+        engine::Node *page = _tree.current_scene();
+        auto *ball = page ? page->find_child_of_type<Ball>() : nullptr;
+        velmora::GameplayHud *hud = ball ? ball->hud() : nullptr;
+        if (!hud) return false;
+        const double began = _tree.clock().seconds();
+        using State = velmora::GameplayHudModel::State;
+        while (hud->model().state() != State::Failed) {
+            if (_tree.quit_requested() || _tree.clock().seconds() - began > RESTART_WAIT)
+                return false;
+            _frame();
+        }
+        _action(engine::InputMap::UI_ACCEPT);
+        while (_tree.current_scene() == page) {
+            if (_tree.quit_requested() || _tree.clock().seconds() - began > RESTART_WAIT)
+                return false;
+            _frame();
+        }
+        _frame();
+        return _tree.current_scene() != nullptr;
+    }
+
+    // Keeps drawing until the window is closed.
+    void _hold() {
+        while (!_tree.quit_requested()) _frame();
+    }
+
+    // A press and release of `action`, as a key gives them.
+    void _action(std::string_view action) {
+        engine::InputEventAction event;
+        event.action = std::string(action);
+        event.pressed = true;
+        _tree.dispatch_input(event);
+        _frame();
+        event.pressed = false;
+        _tree.dispatch_input(event);
+        _frame();
+    }
+
     void _press(const std::string &negative, const std::string &positive, float value) {
         auto set = [&](const std::string &action, float strength) {
             if (strength > 0.001f)
@@ -381,6 +544,7 @@ private:
     engine::Input _input;
     engine::AudioServer _audio;
     std::unique_ptr<engine::SdlEventPump> _pump;
+    std::string _scene_path;  // the scene being played
     PilotWindow *_window = nullptr;
     engine::SubViewport *_root_viewport = nullptr;
     std::chrono::steady_clock::time_point _next = std::chrono::steady_clock::now();
@@ -414,28 +578,21 @@ int main(int argc, char **argv) {
     {
         engine::SystemClock system_clock;
         engine::ManualClock manual_clock;
-        std::unique_ptr<engine::Node> root;
+        // A window's root in both modes: the HUD is laid out, focused and keyed as in the game.
+        auto window_root = std::make_unique<engine::WindowRoot>();
+        window_root->set_size(1280, 720);
         engine::SubViewport *viewport = nullptr;
         if (options.window) {
-            auto sub = std::make_unique<engine::SubViewport>();
-            sub->set_size(1280, 720);
-            sub->set_update_mode(engine::SubViewport::UpdateMode::Always);
-            viewport = sub.get();
-            root = std::move(sub);
+            window_root->set_update_mode(engine::SubViewport::UpdateMode::Always);
+            viewport = window_root.get();
         }
+        std::unique_ptr<engine::Node> root = std::move(window_root);
         engine::Clock &clock = options.window ? static_cast<engine::Clock &>(system_clock)
                                               : static_cast<engine::Clock &>(manual_clock);
         Autopilot pilot(options, clock, std::move(root));
         pilot.set_window(window.get(), viewport);
         for (const std::string &path : options.paths) {
-            RunReport report;
-            for (int attempt = 0; attempt < options.attempts && !report.finished; ++attempt) {
-                RunReport tried = pilot.play(path);
-                tried.lives_lost += report.lives_lost;
-                tried.frames += report.frames;
-                report = tried;
-                if (pilot.tree().quit_requested()) break;
-            }
+            const RunReport report = pilot.play(path);
             engine::Json line = {{"path", path},
                                  {"finished", report.finished},
                                  {"time", report.time},

@@ -175,6 +175,10 @@ GameplayHudView GameplayHudView::build(engine::CanvasLayer &hud) {
     v.best_caption = label(hud, best, "BestCaption", 15, MUTED);
     v.best_time_value = label(hud, best, "PauseBestValue", 22, screen_style::accent());
 
+    // Times read left to right in every language; only their place follows the interface.
+    for (engine::Label *time : {v.timer_value, v.time_value, v.best_time_value})
+        time->set_text_direction(engine::TextDirection::LeftToRight);
+
     v.root->resized.connect(&hud, [v]() mutable { v.layout(); });
     v.pause_panel->resized.connect(
         v.pause_panel, [panel = v.pause_panel] { panel->set_pivot_offset(panel->size() * 0.5f); });

@@ -25,7 +25,7 @@ class TouchControlSurface;
 
 struct GameplayHudView {
     static constexpr float PANEL_WIDTH = 820.0f;
-    static constexpr float PANEL_HEIGHT = 452.0f;
+    static constexpr float PANEL_HEIGHT = 424.0f;
 
     engine::Control *root = nullptr;
     engine::Control *timer_panel = nullptr;

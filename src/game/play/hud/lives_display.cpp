@@ -85,22 +85,29 @@ void LivesDisplay::set_player_mesh(engine::Node *player) {
     _preview->set_world(std::make_shared<engine::World3D>());
     _preview->set_transparent_background(true);
     _preview->set_msaa(engine::SubViewport::Msaa::X2);
-    _preview->set_update_mode(engine::SubViewport::UpdateMode::Once);
+    // Drawn once, a frame after it was put together: in the frame the row is built, the ball's
+    // copy has not reached the view's world yet and the single picture would come out empty.
+    _preview->set_update_mode(engine::SubViewport::UpdateMode::Disabled);
     add_child(_preview);
 
-    auto *ball = _preview->create_child<engine::MeshInstance3D>("Ball");
+    auto *ball = new engine::MeshInstance3D();
+    ball->set_name("Ball");
     ball->set_mesh(mesh);
     ball->set_material_override(source->get_material_override());
     for (int i = 0; i < source->get_surface_override_material_count(); ++i)
         ball->set_surface_override_material(i, source->get_surface_override_material(i));
     ball->set_rotation(engine::Vector3(-0.25f, -0.65f, 0.0f));
+    _preview->add_child(ball);
 
     const engine::AABB box = mesh->get_aabb();
     const float diameter = std::max({box.size.x, box.size.y, box.size.z});
-    auto *camera = _preview->create_child<engine::Camera3D>("Camera");
+    // Set up before it enters, so that the view never sees a default perspective camera.
+    auto *camera = new engine::Camera3D();
+    camera->set_name("Camera");
     camera->set_projection(engine::Camera3D::ProjectionType::Orthogonal);
     camera->set_size(std::max(0.1f, 1.16f * diameter));
     camera->set_position(box.get_center() + engine::Vector3(0.0f, 0.0f, 2.0f * diameter));
+    _preview->add_child(camera);
     camera->make_current();
 
     auto environment = std::make_shared<engine::Environment>();
@@ -114,9 +121,25 @@ void LivesDisplay::set_player_mesh(engine::Node *player) {
     light->set_energy(1.4f);
 
     _picture = _preview->get_texture();
+    // The texture has no size until its one frame is drawn, so pictures laid out before that
+    // drew nothing: they draw again once it is there.
+    _preview->frame_drawn.connect(
+        this,
+        [this] {
+            for (engine::Node *child : _row->children())
+                if (auto *picture = dynamic_cast<engine::TextureRect *>(child))
+                    picture->set_texture(_picture);
+        },
+        engine::CONNECT_ONE_SHOT);
+    _render_once();
     for (engine::Node *child : _row->children())
         if (auto *picture = dynamic_cast<engine::TextureRect *>(child))
             picture->set_texture(_picture);
+}
+
+engine::Task<> LivesDisplay::_render_once() {
+    co_await tree()->next_frame();
+    if (_preview) _preview->set_update_mode(engine::SubViewport::UpdateMode::Once);
 }
 
 void LivesDisplay::set_lives(int remaining) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "engine/core/task.h"
 #include "engine/ui/panel_container.h"
 
 namespace engine {
@@ -53,6 +54,7 @@ protected:
     void _notification(int what) override;
 
 private:
+    engine::Task<> _render_once();
     engine::HBoxContainer *_row = nullptr;
     engine::SubViewport *_preview = nullptr;
     std::shared_ptr<const engine::Texture> _picture;

@@ -106,6 +106,9 @@ TEST_F(LivesDisplayTest, TheBallPictureIsRenderedOnceFromTheBallsOwnMeshAndShare
     EXPECT_EQ(preview->name(), "LifeBallPreview");
     EXPECT_EQ(preview->parent(), row);
     EXPECT_EQ(preview->get_width(), 80);
+    // One frame, once the copy of the ball is in the view's world (headless, none is drawn).
+    EXPECT_EQ(preview->get_update_mode(), engine::SubViewport::UpdateMode::Disabled);
+    step();
     EXPECT_EQ(preview->get_update_mode(), engine::SubViewport::UpdateMode::Once);
     EXPECT_TRUE(preview->get_transparent_background());
     auto *copy = dynamic_cast<engine::MeshInstance3D *>(preview->get_node("Ball"));
