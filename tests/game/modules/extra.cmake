@@ -9,3 +9,6 @@ target_link_libraries(velmora_module_showcase PRIVATE velmora_test_support velmo
 # inside the glass.
 add_executable(velmora_tube_showcase ${dir}/preview/tube_showcase.cpp)
 target_link_libraries(velmora_tube_showcase PRIVATE velmora_test_support velmora_game)
+# The blocks, the fragile tile, the tilting platform and the unfolding bridge, at work.
+add_executable(velmora_blocks_showcase ${dir}/preview/blocks_showcase.cpp)
+target_link_libraries(velmora_blocks_showcase PRIVATE velmora_test_support velmora_game)

@@ -8,6 +8,7 @@
 #include "engine/math/basis.h"
 #include "engine/physics/static_body_3d.h"
 #include "engine/render/box_mesh.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/standard_material.h"
 #include "game/modules/fragile_tile/fragile_tile.h"
@@ -77,21 +78,32 @@ engine::Node *build_fragile_tile_scene() {
     SceneParts::box_shape(platform, "Shape", {0, -THICKNESS / 2, 0}, {SIDE, THICKNESS, SIDE});
     SceneParts::box_sensor(root, "Candidates", {0, 0.55f, 0}, {4.4f, 1.5f, 4.4f});
 
-    auto wood = Kit::wood();
+    // Older, darker boards than the course around it, so the tile reads as a weak spot.
+    std::shared_ptr<engine::Material> wood = Kit::wood();
+    if (auto grain = std::dynamic_pointer_cast<engine::StandardMaterial>(wood)) {
+        auto weathered = std::make_shared<engine::StandardMaterial>(*grain);
+        weathered->albedo_color = engine::Color(0.62f, 0.47f, 0.36f);
+        wood = weathered;
+    }
+    auto seam = Kit::material(engine::Color(0.09f, 0.052f, 0.022f));
     auto iron = Kit::material(Kit::DARK_IRON, 0.65f);
     auto brass = Kit::material(Kit::BRASS, 0.8f);
     auto *visual = root->create_child<engine::Node3D>("Visual");
     Kit::box(visual, "WoodSlab", {0, -THICKNESS / 2, 0},
              {SIDE - 2 * FRAME, THICKNESS, SIDE - 2 * FRAME}, wood);
+    for (float z : {-1.0f, 0.0f, 1.0f})
+        Kit::box(visual, "PlankJoint", {0, 0.002f, z}, {SIDE - 2 * FRAME, 0.006f, 0.03f}, seam);
+    // The frame stands a little proud of the boards.
+    const float frame_height = THICKNESS + 0.02f;
     for (float s : {-1.0f, 1.0f}) {
-        Kit::box(visual, "IronFrame", {s * (SIDE - FRAME) / 2, -THICKNESS / 2 + 0.004f, 0},
-                 {FRAME, THICKNESS + 0.008f, SIDE}, iron);
-        Kit::box(visual, "IronFrame", {0, -THICKNESS / 2 + 0.004f, s * (SIDE - FRAME) / 2},
-                 {SIDE - 2 * FRAME, THICKNESS + 0.008f, FRAME}, iron);
+        Kit::box(visual, "IronFrame", {s * (SIDE - FRAME) / 2, 0.02f - frame_height / 2, 0},
+                 {FRAME, frame_height, SIDE}, iron);
+        Kit::box(visual, "IronFrame", {0, 0.02f - frame_height / 2, s * (SIDE - FRAME) / 2},
+                 {SIDE - 2 * FRAME, frame_height, FRAME}, iron);
     }
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f}) {
-            const V corner(sx * (SIDE / 2 - 0.2f), 0.006f, sz * (SIDE / 2 - 0.2f));
+            const V corner(sx * (SIDE / 2 - 0.2f), 0.026f, sz * (SIDE / 2 - 0.2f));
             Kit::box(visual, "BrassCorner", corner, {0.4f, 0.012f, 0.4f}, brass);
             Kit::bolt(visual, corner + V(0, 0.012f, 0), brass, false);
         }
