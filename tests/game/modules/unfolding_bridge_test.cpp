@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/physics/box_shape_3d.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/rigid_body_3d.h"
+#include "game/modules/feedback/special_feedback.h"
 #include "module_world.h"
 
 namespace velmora {
@@ -125,6 +127,29 @@ TEST(UnfoldingBridge, ACrossingIsAnnouncedOnceFromTheDepartureEndOnly) {
         // It came over the panels, which opened ahead of it.
         EXPECT_NEAR(ball->global_position().y, 0.5f, 0.05f) << direction;
     }
+}
+
+TEST(UnfoldingBridge, TheBridgeCueSoundsAtMostOnceInEachHoldOff) {
+    test::ModuleWorld world;
+    UnfoldingBridge *bridge = add_bridge(world, false, {{"unfold_speed", 5.0}});
+    test::ProbeBall *ball = world.add_probe_ball({0, 0.5f, 2.0f});
+    // Bursts are the bridge's own children, one per cue that played.
+    std::vector<engine::ObjectId> seen;
+    std::vector<int> cue_frames;
+    auto watch = [&](int frame) {
+        for (engine::Node *child : bridge->children())
+            if (child->name().starts_with(SpecialFeedback::BURST_NAME) &&
+                std::find(seen.begin(), seen.end(), child->id()) == seen.end()) {
+                seen.push_back(child->id());
+                cue_frames.push_back(frame);
+            }
+    };
+    for (int frame = 0; frame < 120; ++frame) world.step(), watch(frame);
+    ball->set_global_position({30, 0.5f, 0});  // gone: the panels fold after the delay
+    for (int frame = 120; frame < 300; ++frame) world.step(), watch(frame);
+    // Four panels opened within a second, yet one cue; folding started another.
+    ASSERT_EQ(cue_frames.size(), 2u);
+    EXPECT_GE(cue_frames[1] - cue_frames[0], 66);
 }
 
 TEST(UnfoldingBridge, ShapeSettingsAreClampedAndRebuildTheModelOnceAFrame) {
