@@ -8,6 +8,7 @@
 #include "game/modules/module_registry.h"
 #include "game/play/loading_overlay.h"
 #include "game/play/play_scenes.h"
+#include "game/play/results/level_complete_overlay.h"
 #include "game/services/service_screens.h"
 #include "game/setup/setup_scenes.h"
 
@@ -20,6 +21,8 @@ void register_game_resources(engine::ClassDB &classes, engine::ResourceLoader &l
     ModuleRegistry::install(classes, loader);
     classes.register_class<LoadingOverlay, engine::CanvasLayer>("LoadingOverlay");
     loader.register_scene(LoadingOverlay::PATH, [] { return new LoadingOverlay(); });
+    classes.register_class<LevelCompleteOverlay, engine::CanvasLayer>("LevelCompleteOverlay");
+    loader.register_scene(LevelCompleteOverlay::PATH, [] { return new LevelCompleteOverlay(); });
 }
 
 void register_game_resources() {

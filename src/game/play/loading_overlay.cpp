@@ -119,39 +119,40 @@ void LoadingOverlay::_layout() {
     const float scale = std::clamp(std::min(size.x / 1280.0f, size.y / 720.0f), 0.6f, 1.8f);
     const float margin = 72.0f * scale;
     const float width = std::max(0.0f, std::min(size.x - 2.0f * margin, 760.0f * scale));
+    // Measured from the start side: the left, or the right in a language read right to left,
+    // where the whole column and its status row are mirrored.
+    const bool rtl = _root->is_layout_rtl();
+    auto place = [&](engine::Control *control, float x, float y, float w, float h) {
+        control->set_position({rtl ? size.x - x - w : x, y});
+        control->set_size({w, h});
+    };
     struct Line {
         engine::Label *label;
         int font_size;
         float gap;
     };
-    // A column in the lower left: series, course, title, then the status row and the bar.
+    // A column in the lower start corner: series, course, title, then the status row and the bar.
     float y = size.y * 0.5f - 70.0f * scale;
     for (const Line &line :
          std::initializer_list<Line>{{_eyebrow, 14, 10}, {_level, 20, 2}, {_title, 52, 18}}) {
         const int font_size = std::max(8, static_cast<int>(std::lround(line.font_size * scale)));
         line.label->add_theme_font_size_override("font_size", font_size);
         const float height = font_size * 1.35f;
-        line.label->set_position({margin, y});
-        line.label->set_size({width, height});
+        place(line.label, margin, y, width, height);
         y += height + line.gap * scale;
     }
     const int small = std::max(8, static_cast<int>(std::lround(15 * scale)));
     const float row = small * 1.4f;
     for (engine::Label *label : {_spinner, _status, _percent})
         label->add_theme_font_size_override("font_size", small);
-    _spinner->set_position({margin, y});
-    _spinner->set_size({small * 1.2f, row});
-    _status->set_position({margin + small * 1.6f, y});
-    _status->set_size({width * 0.7f, row});
-    _percent->set_position({margin + width * 0.7f, y});
-    _percent->set_size({width * 0.3f, row});
+    place(_spinner, margin, y, small * 1.2f, row);
+    place(_status, margin + small * 1.6f, y, width * 0.7f, row);
+    place(_percent, margin + width * 0.7f, y, width * 0.3f, row);
     y += row + 8.0f * scale;
-    _bar->set_position({margin, y});
-    _bar->set_size({width, std::max(2.0f, 5.0f * scale)});
+    place(_bar, margin, y, width, std::max(2.0f, 5.0f * scale));
     y += 24.0f * scale;
     _error->add_theme_font_size_override("font_size", std::max(8, static_cast<int>(16 * scale)));
-    _error->set_position({margin, y});
-    _error->set_size({width, 60.0f * scale});
+    place(_error, margin, y, width, 60.0f * scale);
 }
 
 engine::Label *LoadingOverlay::label(const char *name) const {
@@ -269,7 +270,9 @@ engine::Tween *LoadingOverlay::_fade_to(float opacity, double seconds) {
 }
 
 void LoadingOverlay::_notification(int what) {
-    if (what == engine::NOTIFICATION_TRANSLATION_CHANGED && _root) _fill_course_texts();
+    if (what != engine::NOTIFICATION_TRANSLATION_CHANGED || !_root) return;
+    _fill_course_texts();
+    _layout();  // a language of the other direction mirrors the column
 }
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "engine/audio/audio_stream.h"
 #include "engine/audio/audio_stream_player.h"
 #include "engine/core/node_3d.h"
+#include "engine/io/translation_server.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/label.h"
 #include "engine/ui/window_root.h"
@@ -234,6 +235,29 @@ TEST_F(LevelLoadingTest, ACourseThatCannotBeOpenedGivesTheStayingPageItsMusicBac
     ASSERT_TRUE(music->player()->stream());
     EXPECT_NE(music->player()->stream()->path().find(AudioManager::MENU_TRACK_PATH),
               std::string::npos);
+}
+
+TEST_F(LevelLoadingTest, InALanguageReadRightToLeftThePanelIsMirrored) {
+    panel()->show_loading(3, "Soft Landing");
+    t.step();
+    const float view = dynamic_cast<engine::Control *>(panel()->get_node("%Root"))->size().x;
+    auto *title = panel()->label("TitleLabel");
+    auto *spinner = panel()->label("SpinnerLabel");
+    auto *status = panel()->label("StatusLabel");
+    auto *percent = panel()->label("PercentLabel");
+    const float start = title->position().x;
+    EXPECT_LT(spinner->position().x, status->position().x);
+    EXPECT_LT(status->position().x, percent->position().x);
+
+    engine::TranslationServer::process().set_locale("ar");
+    t.step();
+    EXPECT_NEAR(title->position().x + title->size().x, view - start, 0.5f);
+    EXPECT_GT(spinner->position().x, status->position().x);
+    EXPECT_GT(status->position().x, percent->position().x);
+
+    engine::TranslationServer::process().set_locale("en");
+    t.step();
+    EXPECT_FLOAT_EQ(title->position().x, start);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "engine/math/basis.h"
 #include "engine/resource/resource_loader.h"
+#include "engine/ui/label.h"
+#include "game/core/game_registration.h"
 #include "game/play/ball.h"
 #include "game/play/checkpoint.h"
 #include "game/play/fixed_course_root.h"
@@ -15,6 +17,7 @@
 #include "game/play/gameplay_vfx.h"
 #include "game/play/map_start_stop.h"
 #include "game/play/play_scenes.h"
+#include "game/play/results/level_complete_overlay.h"
 #include "game/play/test_course.h"
 #include "play_fixture.h"
 
@@ -61,6 +64,7 @@ protected:
 };
 
 TEST_F(CourseRunTest, ScriptedRunStartsTheClockTakesTheTiltedCheckpointAndRecordsTheFinish) {
+    register_game_resources();
     build_course();
     step();  // the Start Portal starts the clock on the idle moment after entering
     EXPECT_TRUE(levels->is_run_running());
@@ -87,6 +91,15 @@ TEST_F(CourseRunTest, ScriptedRunStartsTheClockTakesTheTiltedCheckpointAndRecord
     EXPECT_EQ(finish->_result.level, 1);
     EXPECT_NEAR(finish->_result.elapsed, expected_time, 1.0 / 60.0 + 0.002);
     EXPECT_EQ(ball->lives_lost(), 0);
+
+    // Then the results panel opens on the course page with the time the run recorded.
+    LevelCompleteOverlay *panel = nullptr;
+    ASSERT_TRUE(step_until(
+        [&] { return (panel = course->find_child_of_type<LevelCompleteOverlay>()) != nullptr; },
+        120));
+    EXPECT_EQ(panel->completed_level(), 1);
+    EXPECT_EQ(panel->label("TimeValue")->text(),
+              LevelManager::format_time(finish->_result.elapsed));
 }
 
 TEST_F(CourseRunTest, APauseDuringTheFinishWaitEndsTheClockThereAndTheWaitStillRunsOut) {
