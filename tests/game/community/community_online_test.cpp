@@ -9,8 +9,9 @@
 #include "engine/io/image.h"
 #include "engine/io/paths.h"
 #include "engine/render/texture.h"
-#include "game/level/velmora_level_package.h"
+#include "game/core/community_votes.h"
 #include "game/core/project_keys.h"
+#include "game/level/velmora_level_package.h"
 
 namespace velmora::test {
 namespace {
@@ -255,8 +256,11 @@ protected:
 
 TEST_F(CommunityVoteTest, AVoteCountsOnceAndARepeatSendsNothing) {
     const std::string id = play_and_finish("Mu Path", 4);
-    EXPECT_TRUE(service->completed_level_vote_state(id)["eligible"].get<bool>());
-    CommunityResult vote = run(service->vote_for_level(id));
+    // As the results panel reaches it: through the vote interface the service serves.
+    CommunityVotes *votes = tree().services().find<CommunityVotes>();
+    ASSERT_EQ(votes, static_cast<CommunityVotes *>(service));
+    EXPECT_TRUE(votes->completed_level_vote_state(id)["eligible"].get<bool>());
+    CommunityResult vote = run(votes->vote_for_level(id));
     ASSERT_TRUE(vote.ok) << vote.error;
     EXPECT_FALSE(vote.value("already_voted").get<bool>());
     EXPECT_EQ(vote.value("votes"), 5);
