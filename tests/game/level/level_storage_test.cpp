@@ -235,7 +235,14 @@ TEST_F(LevelStorageTest, DecodeOfEncodeEqualsTheCleanedRecordForEveryFixture) {
         ASSERT_TRUE(parsed.is_object()) << name;
         Json cleaned = Definition::sanitize_for_storage(parsed);
         Json round_trip = Definition::decode(Definition::encode(parsed));
-        EXPECT_EQ(without_updated_at(round_trip), without_updated_at(cleaned)) << name;
+        // A record without a creation date is given the time of each cleaning, and the two
+        // cleanings compared here may fall on either side of a second.
+        const auto comparable = [&](Json level) {
+            level = without_updated_at(std::move(level));
+            if (!parsed.contains("created_at")) level.erase("created_at");
+            return level;
+        };
+        EXPECT_EQ(comparable(round_trip), comparable(cleaned)) << name;
         EXPECT_TRUE(Definition::validate(round_trip).valid) << name;
         // Cleaning a cleaned record changes nothing but the date.
         EXPECT_EQ(without_updated_at(Definition::sanitize_for_storage(cleaned)),
