@@ -177,8 +177,31 @@ void add_space(Stereo &sound, double wet, double decay) {
     reverb(sound.right, 23);
 }
 
-// Fades the last `seconds` to silence, normalises the peak to -1 dBFS and interleaves.
-std::vector<float> finish(Stereo &sound, double fade_seconds) {
+// A knock on a small piece of hard wood: a few inharmonic body modes that die within tens of
+// milliseconds, struck by a short burst of filtered noise (the contact).
+void wood_knock(Stereo &out, double start, double base_hz, double decay, double level, double pan,
+                std::uint32_t seed) {
+    static constexpr double MODES[4][2] = {{1.0, 1.0}, {2.57, 0.45}, {4.21, 0.22}, {6.9, 0.1}};
+    const size_t first = size_t(start * RATE);
+    const size_t count = size_t(decay * 8.0 * RATE);
+    Random random(seed);
+    BandPass contact;
+    for (size_t n = 0; n < count; ++n) {
+        const double t = double(n) / RATE;
+        double v = 0.0;
+        for (const auto &mode : MODES)
+            v += mode[1] * std::sin(TAU * base_hz * mode[0] * t) *
+                 std::exp(-t / (decay / std::sqrt(mode[0])));
+        const double burst = std::exp(-t / 0.0015);
+        v += 0.8 * contact.step(random.signed_unit(), base_hz * 3.2, 1.2) * burst;
+        v *= std::min(1.0, t / 0.0006) * level;
+        out.add(first + n, v * (1.0 - pan * 0.5), v * (1.0 + pan * 0.5));
+    }
+}
+
+// Fades the last `seconds` to silence, normalises the peak to `peak` (-1 dBFS unless the sound
+// must sit quietly under the interface) and interleaves.
+std::vector<float> finish(Stereo &sound, double fade_seconds, float peak_level = 0.891f) {
     const size_t frames = sound.frames();
     const size_t fade = std::min(frames, size_t(fade_seconds * RATE));
     for (size_t n = 0; n < fade; ++n) {
@@ -195,7 +218,7 @@ std::vector<float> finish(Stereo &sound, double fade_seconds) {
     float peak = 0.0f;
     for (size_t n = 0; n < frames; ++n)
         peak = std::max({peak, std::fabs(sound.left[n]), std::fabs(sound.right[n])});
-    const float gain = peak > 0.0f ? 0.891f / peak : 1.0f;  // -1 dBFS
+    const float gain = peak > 0.0f ? peak_level / peak : 1.0f;
     std::vector<float> out(frames * 2);
     for (size_t n = 0; n < frames; ++n) {
         out[2 * n] = sound.left[n] * gain;
@@ -262,6 +285,58 @@ std::vector<float> make_checkpoint_mark() {
         sound, 0.02, 0.45, 14, 3000.0, 8000.0, 0.09, [](double t) { return 1.0 - 0.7 * t; }, 53);
     add_space(sound, 0.3, 0.65);
     return finish(sound, 0.15);
+}
+
+std::vector<float> make_menu_scroll() {
+    Stereo sound(0.12);
+    // A light, high tick: the carousel's cards passing one by one.
+    wood_knock(sound, 0.0, 1480.0, 0.010, 0.7, 0.0, 71);
+    add_space(sound, 0.08, 0.4);
+    return finish(sound, 0.03, 0.45f);
+}
+
+std::vector<float> make_menu_select() {
+    Stereo sound(0.22);
+    // Two knocks, the second lower and fuller: a block set down in its place.
+    wood_knock(sound, 0.0, 1180.0, 0.012, 0.55, -0.05, 73);
+    wood_knock(sound, 0.028, 760.0, 0.022, 0.9, 0.05, 79);
+    add_space(sound, 0.12, 0.5);
+    return finish(sound, 0.05, 0.55f);
+}
+
+std::vector<float> make_intro_sound(double seconds) {
+    Stereo sound(seconds);
+    // The ball rolls in: a low rumble that slows with it.
+    swept_noise(
+        sound, 0.3, 2.3, 260.0, 150.0, 2.5, 0.5,
+        [](double t) { return smoothstep(0.0, 0.12, t) * (1.0 - smoothstep(0.55, 1.0, t)); }, 91);
+    // Each letter it passes rises with a soft wooden tap, up a pentatonic run.
+    static constexpr double TAPS[7] = {523.25, 587.33, 659.25, 783.99, 880.0, 1046.5, 1174.66};
+    for (int i = 0; i < 7; ++i)
+        wood_knock(sound, INTRO_FIRST_LETTER + INTRO_LETTER_STEP * i, TAPS[i], 0.03, 0.35,
+                   -0.6 + 0.2 * i, 101 + std::uint32_t(i));
+    // The ball settles and the name rings: a warm chord of bells.
+    fm_bell(sound, INTRO_CHIME, 2.6, 523.25, 1.0, 1.2, 0.28, -0.15);
+    fm_bell(sound, INTRO_CHIME + 0.05, 2.5, 783.99, 1.0, 1.0, 0.22, 0.2);
+    fm_bell(sound, INTRO_CHIME + 0.1, 2.4, 1318.51, 1.41, 1.6, 0.14, 0.0);
+    low_pulse(sound, INTRO_CHIME, 0.8, 180.0, 130.0, 0.25);
+    // The light sweeping across the name: air and glitter.
+    swept_noise(
+        sound, INTRO_SWEEP, 1.0, 2500.0, 9000.0, 4.0, 0.06,
+        [](double t) { return std::sin(PI * t); }, 93);
+    sparkles(
+        sound, INTRO_SWEEP, 1.0, 24, 3500.0, 9000.0, 0.05, [](double t) { return 1.0 - 0.5 * t; },
+        97);
+    add_space(sound, 0.35, 0.72);
+    return finish(sound, 0.6, 0.7f);
+}
+
+const std::vector<EffectSound> &menu_sounds() {
+    static const std::vector<EffectSound> sounds = {
+        {"menu_scroll_wood.wav", 0.12, make_menu_scroll},
+        {"menu_select_wood.wav", 0.22, make_menu_select},
+    };
+    return sounds;
 }
 
 const std::vector<EffectSound> &effect_sounds() {
