@@ -8,7 +8,9 @@
 #include "engine/ui/control.h"
 #include "engine/ui/theme.h"
 
+#include "engine/io/paths.h"
 #include "engine/text/font.h"
+#include "engine/text/shaped_text.h"
 #include "game/core/language_catalog.h"
 #include "game/translations/policy_translations.h"
 
@@ -122,6 +124,82 @@ TEST(LanguageFonts, InstallMakesTheChainEveryControlsFont) {
     theme->set_default_font(own);
     control.set_theme(theme);
     EXPECT_EQ(control.get_theme_default_font(), own);
+}
+
+std::string packaged_file(std::string_view path) {
+    return engine::globalize_path(std::string(engine::ASSETS_SCHEME) + std::string(path));
+}
+
+TEST(LanguageFonts, TheChainDrawsWithThePackagedFaces) {
+    LanguageFonts::install();
+    for (const auto &src : LanguageFonts::sources()) {
+        auto font = LanguageFonts::font(src.packaged_path);
+        ASSERT_NE(font, nullptr) << src.packaged_path;
+        EXPECT_EQ(std::filesystem::path(font->face()->path()),
+                  std::filesystem::path(packaged_file(src.packaged_path)))
+            << src.packaged_path;
+    }
+}
+
+TEST(LanguageFonts, PackagedFacesCoverTheirScripts) {
+    struct Case {
+        const char *face;
+        const char32_t *letters;
+    };
+    for (auto [face, letters] : std::initializer_list<Case>{
+             // Latin with Vietnamese and Central European accents, Greek, Cyrillic, Devanagari.
+             {"Module/Special/Fonts/notosans.ttf",
+              U"AzéçđệưőřĞ\u03A9\u03BB\u0416\u044F\u0939\u093F\u094D"},
+             {"Localization/Fonts/CJK.otf", U"\u4E2D\u6587\u3042\u30AB\uD55C"},
+             {"Localization/Fonts/Arabic.ttf", U"\u0639\u0631\u06CC"},
+             {"Localization/Fonts/Georgian.ttf", U"\u10E5\u10D0"},
+             {"Module/Special/Fonts/robotomono.ttf", U"0Oil"},
+             {"Module/Special/Fonts/orbitron.ttf", U"VELMORA"},
+         }) {
+        auto loaded = engine::FontFace::load(packaged_file(face));
+        ASSERT_NE(loaded, nullptr) << face;
+        for (const char32_t *c = letters; *c; ++c)
+            EXPECT_TRUE(loaded->has_glyph(*c)) << face << ": U+" << std::hex << unsigned(*c);
+    }
+}
+
+// Shaping needs the layout tables of each script in the face that draws it, which the merge of
+// the base face must keep for Devanagari.
+TEST(LanguageFonts, PackagedFacesShapeTheirScripts) {
+    struct Case {
+        const char *face;
+        const char *text;
+        const char *language;
+        bool fewer_glyphs;  // conjuncts and vowel signs fold letters into fewer glyphs
+    };
+    for (auto [face, text, language, fewer] : std::initializer_list<Case>{
+             {"Module/Special/Fonts/notosans.ttf", "हिन्दी", "hi", true},
+             {"Localization/Fonts/Thai.ttf", "ภาษาไทย", "th", false},
+             {"Localization/Fonts/Khmer.ttf", "ភាសាខ្មែរ", "km", true},
+             {"Localization/Fonts/Arabic.ttf", "العربية", "ar", false},
+         }) {
+        auto font = engine::Font::load(packaged_file(face));
+        ASSERT_NE(font, nullptr) << face;
+        engine::ShapedText shaped(text, font, engine::TextDirection::Auto, language);
+        EXPECT_FALSE(shaped.has_missing_glyphs()) << text;
+        size_t glyphs = 0;
+        for (const auto &run : shaped.runs()) glyphs += run.glyphs.size();
+        if (fewer) {
+            EXPECT_LT(glyphs, shaped.utf16().size()) << text;
+        }
+    }
+    // Arabic letters take their joining forms: the same letter shapes to another glyph inside a
+    // word than alone, and the word runs right to left.
+    auto arabic = engine::Font::load(packaged_file("Localization/Fonts/Arabic.ttf"));
+    ASSERT_NE(arabic, nullptr);
+    engine::ShapedText word("بب", arabic, engine::TextDirection::Auto, "ar");
+    engine::ShapedText alone("ب", arabic, engine::TextDirection::Auto, "ar");
+    EXPECT_TRUE(word.is_rtl());
+    ASSERT_EQ(word.runs().size(), 1u);
+    ASSERT_EQ(word.runs()[0].glyphs.size(), 2u);
+    const uint32_t isolated = alone.runs().at(0).glyphs.at(0).glyph;
+    EXPECT_NE(word.runs()[0].glyphs[0].glyph, isolated);
+    EXPECT_NE(word.runs()[0].glyphs[1].glyph, isolated);
 }
 
 }  // namespace
