@@ -26,7 +26,7 @@ constexpr Rgb LATE_WOOD{0.68f, 0.49f, 0.30f};
 constexpr Rgb PALE{0.92f, 0.82f, 0.65f};
 
 // Whole rings across the picture, so that the ring phase also wraps at the edge.
-constexpr int RINGS = 13;
+constexpr int RINGS = 9;
 
 }  // namespace
 
@@ -40,7 +40,7 @@ RgbImage paint_wood(int size) {
             // The grain runs down the picture; rings sway across it slowly and wobble finely.
             const float sway = fbm(u * 3, v * 2, 4, 5, 0.5f, 3, 2);
             const float wobble = fbm(u * 8, v * 24, 3, 7, 0.5f, 8, 24);
-            const float ring = u * RINGS + 1.6f * sway + 0.05f * wobble;
+            const float ring = u * RINGS + 0.7f * sway + 0.03f * wobble;
             const float phase = ring - std::floor(ring);
             const float late = smoothstep(0.7f, 0.9f, phase) * (1 - smoothstep(0.93f, 1.0f, phase));
             const float fibre = fbm(u * 256, v * 6, 3, 9, 0.55f, 256, 6);
