@@ -8,6 +8,7 @@
 #   velmora_code_resource(<path with extension> <source globs>...)
 
 velmora_code_resource("Menu/startup_intro.scn" frontend/intro/*)
+velmora_code_resource("Menu/start_screen.scn" frontend/home/* frontend/sky_backdrop.*)
 velmora_code_resource("Menu/language_picker.scn" frontend/language_picker/* frontend/sky_backdrop.*)
 velmora_code_resource("Menu/loading_overlay.scn" play/loading_overlay.* core/loading_panel.h)
 velmora_code_resource("Menu/level_complete_overlay.scn" play/results/* core/community_votes.h

@@ -11,5 +11,7 @@ inline constexpr const char *API_BASE_URL = "community/api_base_url";
 inline constexpr const char *COMPACT_EDITOR_LAYOUT = "velmora/preview/compact_editor_layout";
 inline constexpr const char *SUPPORT_ADDRESS = "application/config/support_address";
 inline constexpr const char *PRIVACY_HOST = "application/config/privacy_host";
+// The maker's website, opened from the home screen, which shows it by its domain name.
+inline constexpr const char *WEBSITE_URL = "application/config/website_url";
 
 }  // namespace velmora::project_keys

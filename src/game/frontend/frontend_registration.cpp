@@ -4,6 +4,7 @@
 #include "engine/resource/class_db.h"
 #include "engine/resource/resource_loader.h"
 #include "game/frontend/language_picker/language_picker.h"
+#include "game/frontend/home/start_screen.h"
 #include "game/frontend/intro/startup_intro.h"
 
 namespace velmora {
@@ -11,6 +12,20 @@ namespace velmora {
 void register_frontend_resources(engine::ClassDB &classes, engine::ResourceLoader &loader) {
     classes.register_class<StartupIntro, engine::Control>("StartupIntro");
     loader.register_scene(StartupIntro::PATH, [] { return new StartupIntro(); });
+
+    // The player guide reaches the home screen's handlers by name.
+    classes.register_class<StartScreen, engine::Control>("StartScreen")
+        .method("home_guide_closed",
+                [](StartScreen &home, const engine::VariantArray &) {
+                    home.home_guide_closed();
+                    return engine::Variant();
+                })
+        .method("home_guide_setup_requested",
+                [](StartScreen &home, const engine::VariantArray &args) {
+                    home.home_guide_setup_requested(args.empty() ? "" : args[0].as_string(""));
+                    return engine::Variant();
+                });
+    loader.register_scene(StartScreen::PATH, [] { return new StartScreen(); });
 
     // The settings overlay opens the picker by path and talks to it by name.
     classes.register_class<LanguagePicker, engine::Control>("LanguagePicker")

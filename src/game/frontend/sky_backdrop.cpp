@@ -36,6 +36,19 @@ SkyBackdrop::SkyBackdrop(const std::string &picture_path) {
     }
 }
 
+void SkyBackdrop::draw_glow(engine::Vector2 centre, float radius, engine::Color colour) {
+    // A fan of triangles fading from the centre's colour to nothing at the rim: one smooth
+    // gradient instead of visible rings.
+    constexpr int SEGMENTS = 48;
+    const engine::Color rim(colour.r, colour.g, colour.b, 0.0f);
+    for (int i = 0; i < SEGMENTS; ++i) {
+        const float a0 = float(i) / SEGMENTS * 6.2831853f, a1 = float(i + 1) / SEGMENTS * 6.2831853f;
+        draw_polygon({centre, centre + Vector2(std::cos(a0), std::sin(a0)) * radius,
+                      centre + Vector2(std::cos(a1), std::sin(a1)) * radius},
+                     {colour, rim, rim});
+    }
+}
+
 void SkyBackdrop::_draw() {
     const Vector2 s = size();
     if (s.x <= 0 || s.y <= 0) return;
@@ -57,10 +70,7 @@ void SkyBackdrop::_draw() {
     // A low sun glow to the right of the centre, in rings that fade outwards.
     const Vector2 sun(s.x * 0.68f, s.y * 0.86f);
     const float reach = std::max(s.x, s.y) * 0.42f;
-    for (int ring = 10; ring >= 1; --ring) {
-        const float f = float(ring) / 10.0f;
-        draw_circle(sun, reach * f, Color(1.0f, 0.86f, 0.62f, 0.035f));
-    }
+    draw_glow(sun, reach, Color(1.0f, 0.86f, 0.62f, 0.30f));
     // Soft cloud bands: long, flat, translucent ellipses drawn as polygons.
     const auto cloud = [&](float cx, float cy, float rx, float ry, float alpha) {
         std::vector<Vector2> points;

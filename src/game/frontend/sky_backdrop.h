@@ -22,6 +22,9 @@ public:
     // False while the painted sky stands in for a missing picture.
     bool has_picture() const { return _picture != nullptr; }
 
+    // Draws, inside `_draw` of any canvas item, a round glow that fades out to its rim.
+    void draw_glow(engine::Vector2 centre, float radius, engine::Color colour);
+
 protected:
     void _draw() override;
 
