@@ -102,6 +102,9 @@ void style_primary_button(engine::Button &button, int font_size) {
 
 engine::Label *make_label(const std::string &text, int font_size, Color colour) {
     auto *label = new engine::Label(text);
+    // A paragraph reads in the direction of its own first letters: a text that has no
+    // translation yet stays English, left to right, also while a right-to-left language shows.
+    label->set_text_direction(engine::TextDirection::Auto);
     label->add_theme_font_size_override("font_size", font_size);
     label->add_theme_color_override("font_color", colour);
     return label;
