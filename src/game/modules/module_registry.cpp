@@ -12,6 +12,7 @@
 #include "engine/resource/class_db.h"
 #include "engine/resource/resource_loader.h"
 #include "game/modules/motion/motion_classes.h"
+#include "game/modules/pieces/course_pieces.h"
 
 namespace velmora {
 
@@ -42,6 +43,8 @@ struct Registry {
         for (ModuleList list : BUILT_IN)
             for (ModuleDescription &description : list()) add_locked(std::move(description));
         built_in_count = modules.size();
+        for (CoursePieceDescription &piece : course_pieces())
+            pieces.push_back(std::make_unique<const CoursePieceDescription>(std::move(piece)));
     }
 
     const ModuleDescription *add_locked(ModuleDescription description) {
