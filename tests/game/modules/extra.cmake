@@ -12,3 +12,6 @@ target_link_libraries(velmora_tube_showcase PRIVATE velmora_test_support velmora
 # The blocks, the fragile tile, the tilting platform and the unfolding bridge, at work.
 add_executable(velmora_blocks_showcase ${dir}/preview/blocks_showcase.cpp)
 target_link_libraries(velmora_blocks_showcase PRIVATE velmora_test_support velmora_game)
+# The course pieces chained in the sky, or the trap pieces side by side.
+add_executable(velmora_piece_showcase ${dir}/preview/piece_showcase.cpp)
+target_link_libraries(velmora_piece_showcase PRIVATE velmora_test_support velmora_game)

@@ -70,7 +70,11 @@ TEST(ModuleRegistry, OneDescriptionAndOneLineGiveTheCatalogEntryTheSettingsAndTh
     EXPECT_EQ(entry.scene_path, "Module/Special/fake");
     EXPECT_EQ(entry.description, "Only for this test.");
     EXPECT_EQ(entry.interactive, true);
-    EXPECT_EQ(LevelAssetCatalog::all_entries().back().id, "module:special_fake");
+    // Added after the built-in modules: the last special module, before the scanned pieces.
+    std::string last_special;
+    for (const CatalogEntry &listed : LevelAssetCatalog::all_entries())
+        if (listed.category == "Special") last_special = listed.id;
+    EXPECT_EQ(last_special, "module:special_fake");
 
     const std::vector<SettingsField> fields = LevelSettingsTable::fields("module:special_fake");
     ASSERT_EQ(fields.size(), 2u);

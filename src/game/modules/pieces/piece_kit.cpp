@@ -69,7 +69,7 @@ std::shared_ptr<engine::Material> PieceKit::dark_wood() {
     static std::shared_ptr<engine::Material> shared;
     std::lock_guard lock(mutex);
     if (!shared)
-        shared = tinted_wood(engine::Color(0.42f, 0.27f, 0.16f), engine::Color(0.3f, 0.18f, 0.1f));
+        shared = tinted_wood(engine::Color(0.66f, 0.4f, 0.22f), engine::Color(0.45f, 0.26f, 0.13f));
     return shared;
 }
 
