@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/math/basis.h"
 #include "engine/physics/area_3d.h"
 #include "engine/physics/box_shape_3d.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
+#include "engine/resource/packed_scene.h"
 #include "game/modules/pushable_cube/pushable_cube.h"
 #include "module_world.h"
 
@@ -204,6 +206,47 @@ TEST(DestructibleBlock, InPreviewItIsIntactAndInertButFollowsItsPlacement) {
     world.step();
     EXPECT_TRUE(block.block->get_node<engine::Node3D>("Body")->global_position().is_equal_approx(
         {0, 0.75f, 6}));
+}
+
+// A course prepared for play is packed with its modules' links to their scenes cleared: what a
+// block's scene supplies must survive the copy, and the copy must still work.
+TEST(DestructibleBlock, APreparedCopyOfACourseKeepsTheBlockScenesAndStillBreaks) {
+    struct Case {
+        const char *scene;
+        std::vector<const char *> nodes;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {SCENE, {"Body", "Body/Shape", "Body/Visual/Wood", "Body/Visual/Bands", "Candidates"}},
+             {PUSHABLE, {"Body", "Body/Shape", "Body/Wood", "Body/Straps"}},
+             {"Module/Special/fragile_tile", {"Platform", "Candidates", "Visual/Warning"}},
+             {"Module/Special/simple_cube", {"Body", "Body/Shape", "Body/Wood"}}}) {
+        test::ModuleWorld world;
+        auto *content = world.course()->create_child<engine::Node3D>("CourseContent");
+        engine::Node3D *module = test::ModuleWorld::instance_module(c.scene, false, {});
+        module->set_position({0, 0.75f, 0});
+        content->add_child(module);
+        module->set_owner(content);
+        module->set_scene_file_path("");
+        world.step();
+        auto packed = std::make_shared<engine::PackedScene>();
+        ASSERT_EQ(packed->pack(content), engine::OK) << c.scene;
+        content->parent()->remove_child(content);
+        content->free();
+        engine::Node *copy = packed->instantiate();
+        ASSERT_NE(copy, nullptr);
+        world.course()->add_child(copy);
+        world.step();
+        engine::Node *again = copy->child(0);
+        for (const char *node : c.nodes)
+            EXPECT_NE(again->get_node(node), nullptr) << c.scene << " " << node;
+        if (c.scene != SCENE) continue;
+        auto *block = dynamic_cast<DestructibleBlock *>(again);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->get_node("Body/Visual/Bands")->child_count(), 3);
+        shoot(world, 8.0f);
+        world.advance(1.0);
+        EXPECT_TRUE(block->is_broken());
+    }
 }
 
 }  // namespace

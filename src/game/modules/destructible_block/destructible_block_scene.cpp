@@ -23,6 +23,7 @@ engine::Node *build_destructible_block_scene() {
 
     const float reach = SIZE + 2 * DestructibleBlock::SENSOR_REACH;
     SceneParts::box_sensor(root, "Candidates", {}, {reach, reach, reach});
+    SceneParts::own_subtree(*root);
     return root;
 }
 

@@ -110,6 +110,7 @@ engine::Node *build_fragile_tile_scene() {
     // The warning glow sits in the cracks; the tile drives its energy.
     auto warning = Kit::glow(engine::Color::from_rgba8(0xff, 0xbc, 0x63), FragileTile::REST_GLOW);
     Kit::mesh(visual, "Warning", crack_mesh(), {}, warning);
+    SceneParts::own_subtree(*root);
     return root;
 }
 

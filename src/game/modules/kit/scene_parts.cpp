@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "engine/core/node.h"
 #include "engine/physics/area_3d.h"
 #include "engine/physics/box_shape_3d.h"
 #include "engine/physics/collision_object_3d.h"
@@ -68,6 +70,16 @@ void SceneParts::face_along_normals(engine::MeshArrays &arrays) {
             if (arrays.colors.size() == arrays.vertices.size())
                 std::swap(arrays.colors[t + 1], arrays.colors[t + 2]);
         }
+    }
+}
+
+void SceneParts::own_subtree(engine::Node &root) {
+    std::vector<engine::Node *> pending = root.children(true);
+    while (!pending.empty()) {
+        engine::Node *node = pending.back();
+        pending.pop_back();
+        node->set_owner(&root);
+        for (engine::Node *child : node->children(true)) pending.push_back(child);
     }
 }
 

@@ -31,6 +31,9 @@ public:
     // A trigger volume on no layer of its own that sees layer 1, with one box shape child.
     static engine::Area3D *box_sensor(engine::Node *parent, const std::string &name,
                                       const engine::Vector3 &pos, const engine::Vector3 &size);
+    // Makes `root` the owner of every node below it, so that a packed copy of a course keeps
+    // the nodes a module's scene supplies once the module's link to its scene is cleared.
+    static void own_subtree(engine::Node &root);
     // Turns every triangle of an indexed or plain triangle list so that it faces the way its
     // vertex normals point (counter-clockwise front faces).
     static void face_along_normals(engine::MeshArrays &arrays);

@@ -29,6 +29,7 @@ engine::Node *build_pushable_cube_scene() {
     SceneParts::box_shape(body, "Shape", {}, {SIZE, SIZE, SIZE});
     Kit::box(body, "Wood", {}, {SIZE, SIZE, SIZE}, Kit::wood());
     body->create_child<engine::Node3D>("Straps");
+    SceneParts::own_subtree(*root);
     return root;
 }
 

@@ -19,6 +19,7 @@ engine::Node *build_simple_cube_scene() {
     Kit::box(body, "Wood", {}, {SIZE, SIZE, SIZE}, Kit::wood());
     BoxGeometry::update_straps(*body->create_child<engine::Node3D>("Trim"), {SIZE, SIZE, SIZE},
                                Kit::material(Kit::DARK_IRON, 0.65f));
+    SceneParts::own_subtree(*root);
     return root;
 }
 
