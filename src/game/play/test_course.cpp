@@ -167,7 +167,6 @@ std::vector<Vector3> TestCourse::route() {
 FixedCourseRoot *TestCourse::build() {
     auto *root = new FixedCourseRoot();
     root->set_name("TestCourse");
-    root->set_meta("lives", engine::Variant(LIVES));
     engine::VariantArray route_meta;
     for (const Vector3 &p : route()) route_meta.emplace_back(p);
     root->set_meta("route_points", engine::Variant(route_meta));

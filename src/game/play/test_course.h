@@ -4,7 +4,8 @@
 // Portal. 4 m wide wooden decks float in the sky above a layer of clouds.
 //
 // The root carries the course's route (meta "route_points", centre-line points on the track in
-// the root's frame, Start to Finish) and its lives (meta "lives").
+// the root's frame, Start to Finish). Outside the course table it is a practice page with
+// unlimited lives; the autopilot's --as-course plays it as a course of the table.
 #pragma once
 
 #include <string>
@@ -23,7 +24,6 @@ class FixedCourseRoot;
 
 class TestCourse {
 public:
-    static constexpr int LIVES = 5;
     static constexpr float DECK_WIDTH = 4.0f;
     static constexpr float DECK_THICKNESS = 0.5f;
     static constexpr float GAP_LENGTH = 3.0f;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/input_event.h"
+
 #include "engine/io/translation_server.h"
 #include "engine/io/unicode.h"
 #include "engine/ui/box_container.h"
@@ -12,10 +14,12 @@
 #include "engine/ui/color_rect.h"
 #include "engine/ui/gui_viewport.h"
 #include "engine/ui/label.h"
+#include "game/core/scene_transition.h"
 #include "game/play/ball.h"
 #include "game/play/hud/lives_display.h"
 #include "game/play/play_scenes.h"
 #include "game/play/test_course.h"
+#include "game/services/map_rankings_overlay.h"
 #include "game/services/rewarded_ad_service.h"
 #include "play_fixture.h"
 
@@ -23,6 +27,13 @@ namespace velmora {
 namespace {
 
 using engine::Vector3;
+
+// A page change that stays under way until the test ends it.
+class BusyTransition final : public SceneTransition {
+public:
+    bool is_busy() const override { return busy; }
+    bool busy = true;
+};
 
 class GameplayHudTest : public test::PlayTest {
 protected:
@@ -71,6 +82,15 @@ protected:
                 if (earns) earned();
                 closed();
             });
+    }
+
+    void key(std::string_view action) {
+        engine::InputEventAction event;
+        event.action = std::string(action);
+        event.pressed = true;
+        tree().dispatch_input(event);
+        event.pressed = false;
+        tree().dispatch_input(event);
     }
 
     void spend_all_lives() {
@@ -269,6 +289,69 @@ TEST_F(GameplayHudTest, ARightToLeftLanguageMirrorsTheHud) {
     EXPECT_LT(hud->lives_display()->position().x, width * 0.5f);
     // The panel's button column moves to the left.
     EXPECT_LT(node("Shell")->position().x, node("Info")->position().x);
+}
+
+TEST_F(GameplayHudTest, ThePauseKeyOpensAndClosesThePanelOnlyWhileGameplayIsOn) {
+    open_course(1);
+    key(GameSettings::ACTION_MENU);
+    EXPECT_TRUE(hud->pause_open());
+    key(GameSettings::ACTION_MENU);  // during the opening animation: nothing
+    advance(0.3);
+    EXPECT_TRUE(hud->pause_open());
+    key(engine::InputMap::UI_CANCEL);  // the cancel action (the back button) too
+    ASSERT_TRUE(step_until([&] { return !hud->pause_open(); }, 30));
+
+    hud->set_gameplay_enabled(false);  // the finish, say
+    EXPECT_TRUE(button("MenuButton")->is_disabled());
+    key(GameSettings::ACTION_MENU);
+    advance(0.3);
+    EXPECT_FALSE(hud->pause_open());
+    EXPECT_FALSE(tree().is_paused());
+}
+
+TEST_F(GameplayHudTest, AFailedLeaveWaitsForACoveredPageChangeToEndBeforeThePanelReturns) {
+    auto *transition = new BusyTransition();
+    add_service(SceneTransition::SERVICE_NAME, transition);
+    open_course(1);
+    hud->toggle_pause();
+    advance(0.3);
+    button("ReturnMenuButton")->pressed.emit();
+    advance(1.0);
+    // The change runs: the page may still go, so the HUD stays out of the way.
+    EXPECT_TRUE(hud->model().transitioning());
+    EXPECT_FALSE(tree().is_paused());
+    transition->busy = false;  // it was backed out of: the page stays
+    advance(0.5);
+    EXPECT_FALSE(hud->model().transitioning());
+    EXPECT_TRUE(hud->pause_open());
+    EXPECT_TRUE(tree().is_paused());
+    EXPECT_TRUE(hud->gameplay_enabled());
+    EXPECT_EQ(focused(), button("ResumeButton"));
+    transition->free();
+}
+
+TEST_F(GameplayHudTest, TheWorldTopTenOverlayOpensOverThePanelAndLocksItUntilClosed) {
+    open_course(1);
+    hud->toggle_pause();
+    advance(0.3);
+    ASSERT_TRUE(hud->world_times_button()->is_visible_in_tree());
+    EXPECT_EQ(hud->world_times_button()->index() + 1, node("Spacer")->index());
+    hud->world_times_button()->pressed.emit();
+    MapRankingsOverlay *overlay = hud->world_times_overlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->parent(), node("Root"));
+    hud->world_times_button()->pressed.emit();  // already open
+    EXPECT_EQ(hud->world_times_overlay(), overlay);
+    hud->toggle_pause();  // refused while it is open
+    button("RestartButton")->pressed.emit();
+    advance(0.3);
+    EXPECT_TRUE(hud->pause_open());
+    EXPECT_FALSE(hud->model().transitioning());
+
+    overlay->close();
+    ASSERT_TRUE(step_until([&] { return hud->world_times_overlay() == nullptr; }, 120));
+    EXPECT_EQ(focused(), hud->world_times_button());
+    EXPECT_TRUE(tree().is_paused());  // the HUD's pause, left alone by the overlay
 }
 
 }  // namespace
