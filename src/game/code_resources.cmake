@@ -33,3 +33,12 @@ endforeach()
 
 # The special modules and the course pieces made in code, with their shared contract.
 velmora_code_resource("Module/" modules/* modules/*/*)
+
+# Community courses: the runtime page, and the builder, motion wrapper and prepared-scene cache
+# whose code shapes every prepared course (their digests enter the cache's signature).
+velmora_code_resource("Community/community_level_runtime.scn" level/community_level_runtime.*
+                      level/community_level_builder.* level/community_object_motion.*
+                      level/prepared_level_cache.*)
+velmora_code_resource("Community/" level/community_level_builder.* level/community_object_motion.*
+                      level/prepared_level_cache.*
+                      community/download_cache_worker.*)

@@ -18,6 +18,7 @@
 #include "engine/io/unicode.h"
 #include "engine/render/texture.h"
 #include "game/community/creator_identity.h"
+#include "game/level/prepared_level_cache.h"
 #include "game/core/privacy_settings.h"
 #include "game/core/scene_transition.h"
 #include "game/level/velmora_level_definition.h"
@@ -53,12 +54,13 @@ constexpr const char *SHARE_REFUSED = "Publish your level to share it through Co
 
 CommunityLevelService::CommunityLevelService() {
     set_name(SERVICE_NAME);
-    _hooks.get_cached_scene = [](const engine::Json &) {
-        return PreparedScene{.ok = false,
-                             .scene = nullptr,
-                             .error = "The level could not be prepared. Please try again."};
+    _hooks.get_cached_scene = [](const engine::Json &level) {
+        PreparedSceneResult cached = PreparedLevelCache::get_cached_scene(level);
+        return PreparedScene{.ok = cached.ok, .scene = cached.scene, .error = cached.error};
     };
-    _hooks.remove_prepared_scenes = [](const engine::Json &) {};
+    _hooks.remove_prepared_scenes = [](const engine::Json &level) {
+        PreparedLevelCache::remove_for_level(level);
+    };
     _hooks.create_starter = [](const std::string &) {
         // The blank starter: a Start Portal at the origin, nothing else.
         engine::Json level =

@@ -158,6 +158,10 @@ public:
     double active_elapsed_seconds() const override;
     RunResult complete_active_run() override;
     void leave_active_level() override;
+    // Drops the active community level without a scene change, as leaving it for the browser
+    // does (the browser tab from the entry, the editor hand-over cleared): for a page that
+    // cannot play the level and goes back to the browser by itself.
+    void abandon_active_level();
     engine::Error restart_active_level() override;
 
     // Carried across an editor test (the editor writes and reads it whole).

@@ -332,19 +332,24 @@ RunResult CommunityLevelService::complete_active_run() {
 void CommunityLevelService::leave_active_level() {
     if (_creative_transition_busy()) return;
     const bool to_editor = active_returns_to_editor();
-    const std::string tab =
-        _library_tab(_active_entry.value("return_library_tab", engine::Json("community")));
     const engine::Error error =
         to_editor ? _change_creative_scene(EDITOR_SCENE, engine::tr("BACK TO WORKSHOP"),
                                            engine::tr("Restoring your creation and camera view."))
                   : _change_creative_scene(BROWSER_SCENE, engine::tr("COMMUNITY"),
                                            engine::tr("Returning to your level library."));
     if (error != engine::OK) return;
-    if (!to_editor) {
-        set_meta("community_browser_tab", engine::Variant(tab));
-        _editor_restore_level = engine::Json::object();
-        editor_view_state = engine::Json::object();
-    }
+    if (to_editor)
+        _clear_active_state();
+    else
+        abandon_active_level();
+}
+
+void CommunityLevelService::abandon_active_level() {
+    const std::string tab =
+        _library_tab(_active_entry.value("return_library_tab", engine::Json("community")));
+    set_meta("community_browser_tab", engine::Variant(tab));
+    _editor_restore_level = engine::Json::object();
+    editor_view_state = engine::Json::object();
     _clear_active_state();
 }
 

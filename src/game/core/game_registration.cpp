@@ -5,6 +5,7 @@
 #include "engine/resource/resource_loader.h"
 #include "game/core/code_digests.h"
 #include "game/frontend/frontend_registration.h"
+#include "game/level/level_registration.h"
 #include "game/modules/module_registry.h"
 #include "game/play/loading_overlay.h"
 #include "game/play/play_scenes.h"
@@ -19,6 +20,7 @@ void register_game_resources(engine::ClassDB &classes, engine::ResourceLoader &l
     PlayScenes::register_classes(classes);
     PlayScenes::register_scenes(loader);
     ModuleRegistry::install(classes, loader);
+    register_level_resources(classes, loader);
     classes.register_class<LoadingOverlay, engine::CanvasLayer>("LoadingOverlay");
     loader.register_scene(LoadingOverlay::PATH, [] { return new LoadingOverlay(); });
     classes.register_class<LevelCompleteOverlay, engine::CanvasLayer>("LevelCompleteOverlay");
