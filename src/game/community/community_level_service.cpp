@@ -281,10 +281,14 @@ CommunityResult CommunityLevelService::_commit_staged_download_level(
     const bool moved_aside = engine::file_exists(level_path);
     if (moved_aside && engine::rename_file(level_path, backup_path) != engine::OK)
         return CommunityResult::failure(COMMIT_READ_ERROR);
-    if (engine::rename_file(staged_path, level_path) != engine::OK) {
+    // The staged bytes reach the disk before the rename and the rename itself after it, as
+    // for every other store: otherwise a power loss can leave an empty level under its name.
+    if (engine::sync_path(staged_path) != engine::OK ||
+        engine::rename_file(staged_path, level_path) != engine::OK) {
         if (moved_aside) engine::rename_file(backup_path, level_path);
         return CommunityResult::failure(COMMIT_WRITE_ERROR);
     }
+    engine::sync_path(level_path.substr(0, level_path.rfind('/')));
     std::optional<LibraryEntry> previous;
     if (auto it = _library.find(entry.id); it != _library.end()) previous = it->second;
     _library[entry.id] = entry;

@@ -43,8 +43,8 @@ const InstanceName *instance_name(const std::string &asset_id) {
 
 std::shared_ptr<engine::PackedScene> load_scene(const std::string &path) {
     engine::Error error = engine::OK;
-    auto scene = engine::ResourceLoader::instance().load_scene(path, engine::CacheMode::REUSE,
-                                                               &error);
+    auto scene =
+        engine::ResourceLoader::instance().load_scene(path, engine::CacheMode::REUSE, &error);
     if (!scene) engine::log_error("Unable to load scene %s", path);
     return scene;
 }
@@ -140,8 +140,8 @@ BuildResult CommunityLevelBuilder::build(engine::Node *parent, const engine::Jso
             if (asset_id.starts_with("system:")) continue;
             const engine::AABB box = world_bounds(wrapper);
             if (box.size == engine::Vector3()) continue;
-            const engine::Vector3 top(box.get_center().x, box.position.y + box.size.y +
-                                                              TEMPORARY_SPAWN_HEIGHT,
+            const engine::Vector3 top(box.get_center().x,
+                                      box.position.y + box.size.y + TEMPORARY_SPAWN_HEIGHT,
                                       box.get_center().z);
             place = engine::Transform3D::from_origin(to_parent.xform(top));
             break;
@@ -178,7 +178,8 @@ engine::Node3D *CommunityLevelBuilder::instantiate_object(
     const engine::ClassDB &db = engine::ClassDB::instance();
     const engine::VariantArray preview_args{engine::Variant(preview)};
     std::function<void(engine::Node *)> set_preview = [&](engine::Node *node) {
-        if (db.has_method(*node, "set_preview_mode")) db.call(*node, "set_preview_mode", preview_args);
+        if (db.has_method(*node, "set_preview_mode"))
+            db.call(*node, "set_preview_mode", preview_args);
         for (engine::Node *child : node->children()) set_preview(child);
     };
     set_preview(instance);

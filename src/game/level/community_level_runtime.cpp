@@ -44,6 +44,10 @@ void CommunityLevelRuntime::_setup() {
         return;
     }
     _level_data = _service->active_level();
+    // The HUD takes the run's lives from its page as it enters (0: unlimited).
+    const engine::Json lives = _level_data.value("lives", engine::Json(5));
+    set_meta("lives", engine::Variant(
+                          std::int64_t(lives.is_number_integer() ? lives.get<std::int64_t>() : 5)));
     if (auto *audio = services().find<AudioManager>()) {
         const engine::Json music = _level_data.value("music", engine::Json("none"));
         audio->start_community_music(music.is_string() ? music.get<std::string>() : "none");
@@ -52,8 +56,8 @@ void CommunityLevelRuntime::_setup() {
     engine::Node3D *player_root = nullptr;
     if (_service->active_source() == "editor_test") {
         _course_root = create_child<engine::Node3D>(COURSE_ROOT_NAME);
-        BuildResult built = CommunityLevelBuilder::build(
-            _course_root, _level_data, false, true, _service->active_test_spawn_position());
+        BuildResult built = CommunityLevelBuilder::build(_course_root, _level_data, false, true,
+                                                         _service->active_test_spawn_position());
         player_root = built.player;
     } else {
         std::shared_ptr<engine::PackedScene> scene = _service->take_active_prepared_scene();
@@ -75,8 +79,8 @@ void CommunityLevelRuntime::_setup() {
         engine::Node3D *start = nullptr;
         for (engine::Node *child : course->children()) {
             auto *wrapper = dynamic_cast<engine::Node3D *>(child);
-            if (wrapper && wrapper->get_meta("asset_id").as_string() ==
-                               LevelAssetCatalog::START_ID) {
+            if (wrapper &&
+                wrapper->get_meta("asset_id").as_string() == LevelAssetCatalog::START_ID) {
                 start = wrapper;
                 break;
             }
@@ -88,8 +92,8 @@ void CommunityLevelRuntime::_setup() {
         _player_root = player_root;
         _player = dynamic_cast<engine::Node3D *>(player_root->find_child("Ball", true, false));
         if (_player)
-            _gameplay_hud = dynamic_cast<GameplayHud *>(_player->find_child("GameplayHud", true,
-                                                                            false));
+            _gameplay_hud =
+                dynamic_cast<GameplayHud *>(_player->find_child("GameplayHud", true, false));
     }
 
     const engine::AABB box = CommunityLevelBuilder::world_bounds(_course_root);

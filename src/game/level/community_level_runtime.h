@@ -1,9 +1,10 @@
-// The page every community course and editor test is played on ("Community/community_level_runtime"):
-// when it enters the tree it puts the course under itself (built from the active level for an
-// editor test, instanced from the prepared scene for a community run), adds the ball, starts the
-// course's music, fixes the death floor 20 m below the course and starts the run. It then answers
-// the ball's two course hooks. Without an active level, or without a prepared scene for a
-// community run, it hands the player straight back to the community browser.
+// The page every community course and editor test is played on
+// ("Community/community_level_runtime"): when it enters the tree it puts the course under itself
+// (built from the active level for an editor test, instanced from the prepared scene for a
+// community run), adds the ball, starts the course's music, fixes the death floor 20 m below the
+// course and starts the run. It then answers the ball's two course hooks. Without an active level,
+// or without a prepared scene for a community run, it hands the player straight back to the
+// community browser.
 #pragma once
 
 #include <string>

@@ -14,8 +14,7 @@ void CommunityObjectMotion::register_class(engine::ClassDB &db) {
         .field("preview", &CommunityObjectMotion::preview, false)
         .field("playing", &CommunityObjectMotion::playing, true)
         .property(
-            "animation_speed",
-            [](const CommunityObjectMotion &m) { return m.animation_speed; },
+            "animation_speed", [](const CommunityObjectMotion &m) { return m.animation_speed; },
             [](CommunityObjectMotion &m, double value) { m.set_animation_speed(value); }, 1.0)
         .range(MIN_SPEED, MAX_SPEED)
         .method("set_animation_speed",

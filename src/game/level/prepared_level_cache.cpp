@@ -79,10 +79,9 @@ std::vector<PreparedLevelCache::SignatureToken> PreparedLevelCache::signature_to
             for (const std::string &path : *entry.runtime_dependencies)
                 tokens.push_back({path, true});
     }
-    for (const char *path : {CACHE_BEHAVIOUR, BUILDER_BEHAVIOUR,
-                             CommunityLevelBuilder::OBJECT_MOTION,
-                             CommunityLevelBuilder::ENVIRONMENT_SCENE, "Dev/map_start_stop",
-                             "Dev/checkpoint"})
+    for (const char *path :
+         {CACHE_BEHAVIOUR, BUILDER_BEHAVIOUR, CommunityLevelBuilder::OBJECT_MOTION,
+          CommunityLevelBuilder::ENVIRONMENT_SCENE, "Dev/map_start_stop", "Dev/checkpoint"})
         tokens.push_back({path, true});
     return tokens;
 }

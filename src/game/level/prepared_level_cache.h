@@ -47,7 +47,8 @@ public:
     static constexpr const char *CACHE_BEHAVIOUR = "Community/prepared_level_cache";
     static constexpr const char *BUILDER_BEHAVIOUR = "Community/community_level_builder";
     static constexpr const char *COURSE_ROOT_NAME = "CourseContent";
-    static constexpr const char *CANT_PREPARE_RETRY = "The level could not be prepared. Please try again.";
+    static constexpr const char *CANT_PREPARE_RETRY =
+        "The level could not be prepared. Please try again.";
     static constexpr const char *CANT_PREPARE = "The level could not be prepared.";
     static constexpr const char *INVALID_LEVEL = "The level cannot be prepared.";
 

@@ -119,8 +119,8 @@ TEST_F(BuilderTest, PreviewIsInertAndHasNoPlayer) {
     BuildResult built = Builder::build(parent, level(objects), true, false);
     EXPECT_EQ(built.player, nullptr);
     EXPECT_EQ(parent->find_child("CommunityPlayer", false, false), nullptr);
-    for (const char *name : {"Placed_s/StartPreview", "Placed_f/FinishPreview",
-                             "Placed_c/CheckpointPreview"}) {
+    for (const char *name :
+         {"Placed_s/StartPreview", "Placed_f/FinishPreview", "Placed_c/CheckpointPreview"}) {
         engine::Node *instance = parent->get_node(name);
         ASSERT_NE(instance, nullptr) << name;
         EXPECT_TRUE(instance->is_behaviour_inert()) << name;
@@ -137,8 +137,8 @@ TEST_F(BuilderTest, AMotionDrivenTrapFollowsItsSpeed) {
     Json record = object("module:arm1", {}, "arm");
     record["animation_speed"] = 2.0;
     engine::Node3D *parent = course();
-    BuildResult built = Builder::build(parent, level(Json::array({record})), false, true,
-                                       std::nullopt, false);
+    BuildResult built =
+        Builder::build(parent, level(Json::array({record})), false, true, std::nullopt, false);
     auto *motion = dynamic_cast<CommunityObjectMotion *>(built.objects["arm"]);
     ASSERT_NE(motion, nullptr);
     auto *arm = motion->find_child_of_type<HitArm>();
@@ -163,8 +163,8 @@ TEST_F(BuilderTest, AMotionDrivenTrapFollowsItsSpeed) {
 
 TEST_F(BuilderTest, StoppingThePreviewReturnsTrapsToTheirRestPose) {
     engine::Node3D *parent = course();
-    BuildResult built = Builder::build(parent, level(Json::array({object("module:arm1", {}, "a")})),
-                                       true, true);
+    BuildResult built =
+        Builder::build(parent, level(Json::array({object("module:arm1", {}, "a")})), true, true);
     auto *motion = dynamic_cast<CommunityObjectMotion *>(built.objects["a"]);
     auto *arm = motion->find_child_of_type<HitArm>();
     const Vector3 rest = arm->moving_body()->position();
@@ -202,19 +202,23 @@ TEST_F(BuilderTest, SpawnRules) {
         {"test spawn over the Start", Json::array({start}), Vector3(5, 6, 7), {5, 6, 7}},
         {"non-finite test spawn", Json::array({start}), Vector3(float(inf), 0, 0), {1, 2, 3}},
         {"the Start", Json::array({start}), std::nullopt, {1, 2, 3}},
-        {"over the first object", Json::array({object("system:finish", {}, "f"),
-                                               object("module:module_clean_deck", {}, "d")}),
-         std::nullopt, {0, 1.5f + 0.16f, 0}},  // the deck's trims stand 0.16 m over y 0
-        {"system objects only", Json::array({object("system:finish", {9, 9, 9}, "f")}),
-         std::nullopt, {0, 2, 0}},
+        {"over the first object",
+         Json::array(
+             {object("system:finish", {}, "f"), object("module:module_clean_deck", {}, "d")}),
+         std::nullopt,
+         {0, 1.5f + 0.16f, 0}},  // the deck's trims stand 0.16 m over y 0
+        {"system objects only",
+         Json::array({object("system:finish", {9, 9, 9}, "f")}),
+         std::nullopt,
+         {0, 2, 0}},
     };
     for (const Case &c : cases) {
         engine::Node3D *parent = course();
         parent->set_position({0, 10, 0});
         BuildResult built = Builder::build(parent, level(c.objects), false, true, c.spawn);
         ASSERT_NE(built.player, nullptr) << c.name;
-        const Vector3 expected = c.spawn && std::isfinite(c.spawn->x) ? c.expected - Vector3(0, 10, 0)
-                                                                      : c.expected;
+        const Vector3 expected =
+            c.spawn && std::isfinite(c.spawn->x) ? c.expected - Vector3(0, 10, 0) : c.expected;
         const Vector3 at = built.player->position();
         EXPECT_NEAR(at.x, expected.x, 1e-3) << c.name;
         EXPECT_NEAR(at.y, expected.y, 0.05) << c.name;
