@@ -6,6 +6,7 @@
 #include "engine/io/file_system.h"
 #include "game/community/community_download_queue.h"
 #include "game/community/community_level_service.h"
+#include "game/community/download_preparation.h"
 #include "game/core/level_manager.h"
 #include "game/core/scene_transition.h"
 #include "game/play/ball.h"
@@ -23,6 +24,7 @@ bool starts_with(const std::string &text, const std::string &prefix) {
 DownloadQueue *CommunityLevelService::_ensure_download_queue() {
     if (auto *queue = get_node<DownloadQueue>("DownloadQueue")) return queue;
     auto *queue = new DownloadQueue(this);
+    queue->set_preparer_factory([] { return new DownloadPreparation(); });
     queue->jobs_changed.connect(this, [this] { download_jobs_changed.emit(); });
     add_child(queue);
     return queue;
