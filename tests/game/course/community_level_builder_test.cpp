@@ -152,7 +152,7 @@ TEST_F(BuilderTest, AMotionDrivenTrapFollowsItsSpeed) {
         const double expected = frame * FRAME * 2.0;
         EXPECT_NEAR(motion->time(), expected, 1e-9);
         const Vector3 at = arm->moving_body()->position();
-        EXPECT_NEAR(at.x - rest.x, arm->offset_at(expected), 1e-4) << frame;
+        EXPECT_NEAR((at - rest).length(), arm->offset_at(expected), 1e-4) << frame;
     }
     // Stopped in play, the pose and the clock hold.
     Builder::set_animation_playing(motion, false);
@@ -202,11 +202,12 @@ TEST_F(BuilderTest, SpawnRules) {
         {"test spawn over the Start", Json::array({start}), Vector3(5, 6, 7), {5, 6, 7}},
         {"non-finite test spawn", Json::array({start}), Vector3(float(inf), 0, 0), {1, 2, 3}},
         {"the Start", Json::array({start}), std::nullopt, {1, 2, 3}},
+        // Measured below from the deck the level holds.
         {"over the first object",
          Json::array(
              {object("system:finish", {}, "f"), object("module:module_clean_deck", {}, "d")}),
          std::nullopt,
-         {0, 1.5f + 0.16f, 0}},  // the deck's trims stand 0.16 m over y 0
+         {}},
         {"system objects only",
          Json::array({object("system:finish", {9, 9, 9}, "f")}),
          std::nullopt,
@@ -217,11 +218,16 @@ TEST_F(BuilderTest, SpawnRules) {
         parent->set_position({0, 10, 0});
         BuildResult built = Builder::build(parent, level(c.objects), false, true, c.spawn);
         ASSERT_NE(built.player, nullptr) << c.name;
-        const Vector3 expected =
+        Vector3 expected =
             c.spawn && std::isfinite(c.spawn->x) ? c.expected - Vector3(0, 10, 0) : c.expected;
+        if (built.objects.contains("d")) {
+            const engine::AABB box = Builder::world_bounds(built.objects["d"]);
+            expected = box.get_center();
+            expected.y = box.end().y + 1.5f - 10.0f;
+        }
         const Vector3 at = built.player->position();
         EXPECT_NEAR(at.x, expected.x, 1e-3) << c.name;
-        EXPECT_NEAR(at.y, expected.y, 0.05) << c.name;
+        EXPECT_NEAR(at.y, expected.y, 1e-3) << c.name;
         EXPECT_NEAR(at.z, expected.z, 1e-3) << c.name;
         EXPECT_TRUE(built.player->transform().basis.is_orthonormal()) << c.name;
         parent->free();

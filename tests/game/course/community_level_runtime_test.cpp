@@ -72,15 +72,20 @@ protected:
     CommunityLevelRuntime *page() {
         return dynamic_cast<CommunityLevelRuntime *>(tree().current_scene());
     }
-    // The lowest point the built course draws: its deck's beams hang 0.71 m under its top.
-    static constexpr float BEAM_DEPTH = 0.71f;
+    // How far the deck piece reaches below its own origin.
+    static float deck_depth() {
+        engine::Node3D holder;
+        CommunityLevelBuilder::build(&holder, course(0.0f, false), false, true, std::nullopt,
+                                     false);
+        return -CommunityLevelBuilder::world_bounds(holder.get_node("Placed_deck")).position.y;
+    }
 
     CommunityLevelService *service = nullptr;
     std::shared_ptr<engine::PackedScene> prepared;
 };
 
 TEST_F(RuntimeTest, ACommunityRunPlaysThePreparedSceneWithTheDeathFloorTwentyMetresBelow) {
-    const Json level = course(-3.5f + BEAM_DEPTH);
+    const Json level = course(-3.5f + deck_depth());
     prepared = pack(level);
     ASSERT_EQ(service->start_community_level(level), engine::OK);
     step();
