@@ -586,6 +586,9 @@ TEST_F(DownloadQueueTest, ADownloadStartedBeforeACourseLoadWaitsForTheCourseAndG
     ASSERT_EQ(levels->loading_level(), 1);
     int loading_frames = 0;
     while (levels->loading_level() > 0 && loading_frames < 600) {
+        // The course loads on the loader's own workers: each frame starts after they have done
+        // what they had, so a loaded machine cannot stretch the load past the frames counted.
+        engine::ResourceLoader::instance().wait_idle();
         queue->wait_for_workers();
         step();
         ++loading_frames;
