@@ -24,6 +24,7 @@ using engine::Vector3;
 constexpr float PI = std::numbers::pi_v<float>;
 constexpr int HALFPIPE_SLATS = 13;
 constexpr float HALFPIPE_THICKNESS = 0.3f;
+constexpr float KEEL_X = 1.3f;
 
 Vector3 left_of(float heading) {
     return Vector3(std::cos(heading), 0, -std::sin(heading));
@@ -160,10 +161,12 @@ engine::StaticBody3D *PieceKit::halfpipe(engine::Node *parent, const std::string
                   Vector3(slat_width, HALFPIPE_THICKNESS, length),
                   edge || i == HALFPIPE_SLATS / 2 ? dark_wood() : wood());
     }
-    // Ribs under the bowl hold it up.
+    // Two keels under the bowl, their tops against the slats' undersides.
+    const float outer = radius + HALFPIPE_THICKNESS;
+    const float keel_top = radius - std::sqrt(outer * outer - KEEL_X * KEEL_X) + 0.05f;
     for (float side : {-1.0f, 1.0f})
         solid_box(body, side < 0 ? "KeelLeft" : "KeelRight",
-                  engine::Transform3D({}, Vector3(side * 1.3f, -HALFPIPE_THICKNESS - 0.1f, 0)),
+                  engine::Transform3D({}, Vector3(side * KEEL_X, keel_top - 0.15f, 0)),
                   Vector3(0.24f, 0.3f, length), dark_wood(), false);
     return body;
 }
@@ -197,12 +200,24 @@ std::vector<PieceKit::Frame> PieceKit::arc(const Frame &start, float radius, flo
     return frames;
 }
 
+namespace {
+
+// How much a straight part along a bend is made longer at each end: enough that its outer edge,
+// `half_width` off the centre line, meets the next part's.
+float joint_overlap(const PieceKit::Frame &from, const PieceKit::Frame &to, float half_width) {
+    const float turn = std::fabs(to.heading - from.heading) * 0.5f;
+    return PieceKit::JOINT_OVERLAP + half_width * std::tan(turn);
+}
+
+}  // namespace
+
 void PieceKit::lay_along(engine::Node *parent, const std::vector<Frame> &path, float width,
                          Guides guides) {
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
         const Vector3 from = path[i].origin;
         const Vector3 to = path[i + 1].origin;
-        const Vector3 extra = (to - from).normalized() * JOINT_OVERLAP;
+        const Vector3 extra =
+            (to - from).normalized() * joint_overlap(path[i], path[i + 1], width * 0.5f);
         deck(parent, "Segment" + std::to_string(i), from - extra, to + extra, width, guides);
     }
 }
@@ -211,7 +226,8 @@ void PieceKit::halfpipe_along(engine::Node *parent, const std::vector<Frame> &pa
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
         const Vector3 from = path[i].origin;
         const Vector3 to = path[i + 1].origin;
-        const Vector3 extra = (to - from).normalized() * JOINT_OVERLAP;
+        const Vector3 extra =
+            (to - from).normalized() * joint_overlap(path[i], path[i + 1], HALFPIPE_WIDTH * 0.5f);
         halfpipe(parent, "Segment" + std::to_string(i), from - extra, to + extra);
     }
 }

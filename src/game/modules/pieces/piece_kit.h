@@ -26,7 +26,8 @@ public:
     static constexpr float GUIDE_WIDTH = 0.14f;
     static constexpr float GUIDE_HEIGHT = 0.16f;
     static constexpr float HALFPIPE_WIDTH = 6.0f;
-    // Straight parts along a bend overlap this much at each end, so its joints stay closed.
+    // Straight parts along a bend overlap at least this much at each end, more towards the
+    // outside of the bend, so its joints stay closed.
     static constexpr float JOINT_OVERLAP = 0.12f;
 
     enum class Guides { NONE, LOW, STANDARD };
