@@ -15,9 +15,11 @@
 
 #include "engine/core/variant.h"
 #include "engine/physics/animatable_body_3d.h"
+#include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/physics_space.h"
 #include "engine/physics/physics_world_3d.h"
 #include "engine/physics/sphere_shape_3d.h"
+#include "engine/resource/packed_scene.h"
 #include "game/level/catalog_package.h"
 #include "game/level/level_asset_catalog.h"
 #include "game/modules/module_registry.h"
@@ -365,6 +367,51 @@ TEST(CoursePieces, EachTrapMovesAsItsKindSaysAndLeavesTheBallAWayThroughForPartO
             EXPECT_GT(lane.touched, 0) << "never reaches the track";
             EXPECT_LT(lane.closed, lane.samples * 8 / 10) << "leaves too little time to pass";
         }
+    }
+}
+
+int count_shapes(engine::Node &node) {
+    int count = dynamic_cast<engine::CollisionShape3D *>(&node) ? 1 : 0;
+    for (engine::Node *child : node.children(true)) count += count_shapes(*child);
+    return count;
+}
+
+// A course prepared for play is packed with its pieces' links to their scenes cleared: the copy
+// must keep every part of each piece, its markers, its centre line and its trap's settings.
+TEST(CoursePieces, APreparedCopyOfACourseKeepsEveryPieceWhole) {
+    for (const CoursePieceDescription *description : ModuleRegistry::pieces()) {
+        const std::string name = description->base_name;
+        SCOPED_TRACE(name);
+        test::ModuleWorld world;
+        auto *content = world.course()->create_child<engine::Node3D>("CourseContent");
+        engine::Node3D *piece = test::ModuleWorld::instance_module(path_of(name), false, {});
+        ASSERT_TRUE(piece);
+        content->add_child(piece);
+        piece->set_owner(content);
+        piece->set_scene_file_path("");
+        const int shapes = count_shapes(*piece);
+        const engine::Variant line = piece->get_meta("centre_line");
+        auto *motion = dynamic_cast<TrapMotion *>(piece->get_node("TrapMotion"));
+        const bool trap = motion != nullptr;
+        const double phase = trap ? motion->phase_offset : 0.0;
+        const Kind kind = trap ? motion->motion_type : Kind::ROTATE;
+        auto packed = std::make_shared<engine::PackedScene>();
+        ASSERT_EQ(packed->pack(content), engine::OK);
+        content->parent()->remove_child(content);
+        content->free();
+        engine::Node *copy = packed->instantiate();
+        ASSERT_NE(copy, nullptr);
+        world.course()->add_child(copy);
+        auto *again = dynamic_cast<engine::Node3D *>(copy->child(0));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(count_shapes(*again), shapes);
+        EXPECT_TRUE(marker(*again, "Entry") && marker(*again, "Exit"));
+        EXPECT_EQ(again->get_meta("centre_line").as_array().size(), line.as_array().size());
+        if (!trap) continue;
+        auto *copied = dynamic_cast<TrapMotion *>(again->get_node("TrapMotion"));
+        ASSERT_TRUE(copied && copied->get_node("MovingBody"));
+        EXPECT_EQ(copied->motion_type, kind);
+        EXPECT_DOUBLE_EQ(copied->phase_offset, phase);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/node_3d.h"
+#include "game/modules/kit/scene_parts.h"
 #include "game/modules/pieces/piece_kit.h"
 
 namespace velmora {
@@ -205,6 +206,14 @@ std::vector<CoursePieceDescription> course_pieces() {
         {"module_clean_halfpipe_drop", [] { return halfpipe("module_clean_halfpipe_drop", 4.0f); }},
     };
     for (CoursePieceDescription &trap : trap_pieces()) pieces.push_back(std::move(trap));
+    // A course prepared for play is packed with its pieces' links to their scenes cleared, so
+    // each piece's root owns everything below it and the copy keeps the whole piece.
+    for (CoursePieceDescription &piece : pieces)
+        piece.build_scene = [make = std::move(piece.build_scene)] {
+            engine::Node *root = make();
+            SceneParts::own_subtree(*root);
+            return root;
+        };
     return pieces;
 }
 
