@@ -10,6 +10,9 @@
 velmora_code_resource("Menu/startup_intro.scn" frontend/intro/*)
 velmora_code_resource("Menu/start_screen.scn" frontend/home/* frontend/sky_backdrop.*)
 velmora_code_resource("Menu/language_picker.scn" frontend/language_picker/* frontend/sky_backdrop.*)
+# The course menu and its cards share their look and the drawn stand-in for a missing preview.
+velmora_code_resource("Menu/menu.scn" frontend/course_menu/* frontend/sky_backdrop.*)
+velmora_code_resource("Menu/level_card.scn" frontend/course_menu/*)
 velmora_code_resource("Menu/loading_overlay.scn" play/loading_overlay.* core/loading_panel.h)
 velmora_code_resource("Menu/level_complete_overlay.scn" play/results/* core/community_votes.h
                       core/run_result.h)

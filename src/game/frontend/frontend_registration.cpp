@@ -3,9 +3,11 @@
 #include "engine/core/variant.h"
 #include "engine/resource/class_db.h"
 #include "engine/resource/resource_loader.h"
-#include "game/frontend/language_picker/language_picker.h"
+#include "game/frontend/course_menu/course_menu.h"
+#include "game/frontend/course_menu/level_card.h"
 #include "game/frontend/home/start_screen.h"
 #include "game/frontend/intro/startup_intro.h"
+#include "game/frontend/language_picker/language_picker.h"
 
 namespace velmora {
 
@@ -26,6 +28,10 @@ void register_frontend_resources(engine::ClassDB &classes, engine::ResourceLoade
                     return engine::Variant();
                 });
     loader.register_scene(StartScreen::PATH, [] { return new StartScreen(); });
+    classes.register_class<LevelCard, engine::Button>("LevelCard");
+    loader.register_scene(LevelCard::PATH, [] { return new LevelCard(); });
+    classes.register_class<CourseMenu, engine::Control>("CourseMenu");
+    loader.register_scene(CourseMenu::PATH, [] { return new CourseMenu(); });
 
     // The settings overlay opens the picker by path and talks to it by name.
     classes.register_class<LanguagePicker, engine::Control>("LanguagePicker")

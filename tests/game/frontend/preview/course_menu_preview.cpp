@@ -1,0 +1,214 @@
+// Shows the course menu, or a page of nested scrolling lists, in a real window as the game
+// would, for a look, a screenshot or a check with real pointer events under Xvfb. Prints one
+// line per event worth checking ("click <row>", "selected <course>", "scroll <view> <value>",
+// "launching", "load_failed <course>", "restored"), so a script driving the pointer can read
+// what happened.
+//
+//   velmora_course_menu_preview [--screen menu|lists] [--completed N] [--lang CODE]
+//                               [--seconds N]
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
+#include "engine/input/input_map.h"
+#include "engine/platform/sdl_event_pump.h"
+#include "engine/render/canvas_command.h"
+#include "engine/render/canvas_frame.h"
+#include "engine/render/canvas_renderer.h"
+#include "engine/render/render_context.h"
+#include "engine/render/render_target.h"
+#include "engine/resource/resource_loader.h"
+#include "engine/ui/box_container.h"
+#include "engine/ui/button.h"
+#include "engine/ui/color_rect.h"
+#include "engine/ui/gui_viewport.h"
+#include "engine/ui/scroll_container.h"
+#include "engine/ui/window_root.h"
+#include "game/core/game_settings.h"
+#include "game/core/game_startup.h"
+#include "game/core/level_manager.h"
+#include "game/frontend/course_menu/course_menu.h"
+
+namespace {
+
+struct Options {
+    std::string screen = "menu";
+    int completed = 0;
+    std::string language = "en";
+    double seconds = 8.0;
+};
+
+std::optional<Options> parse(int argc, char **argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (argument == "--screen" && has_value)
+            options.screen = argv[++i];
+        else if (argument == "--completed" && has_value)
+            options.completed = std::atoi(argv[++i]);
+        else if (argument == "--lang" && has_value)
+            options.language = argv[++i];
+        else if (argument == "--seconds" && has_value)
+            options.seconds = std::atof(argv[++i]);
+        else
+            return std::nullopt;
+    }
+    return options;
+}
+
+void say(const std::string &line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// A page 1280 x 720 that scrolls vertically, holding at its top a 600 x 240 list of twelve
+// 60 px rows, then eight rows of its own: the inner list hands on what it cannot take.
+engine::Control *make_lists_page() {
+    auto *page = new engine::Control();
+    page->set_anchors_and_offsets_preset(engine::Control::PRESET_FULL_RECT);
+    auto *sky = new engine::ColorRect(engine::Color(0.04f, 0.09f, 0.13f, 1.0f));
+    sky->set_anchors_and_offsets_preset(engine::Control::PRESET_FULL_RECT);
+    page->add_child(sky);
+    auto *outer = new engine::ScrollContainer();
+    outer->set_name("Outer");
+    outer->set_horizontal_scroll_mode(engine::ScrollContainer::ScrollMode::Disabled);
+    outer->set_rect({{340, 40}, {600, 640}});
+    page->add_child(outer);
+    auto *column = new engine::VBoxContainer();
+    column->set_h_size_flags(engine::Control::SIZE_EXPAND_FILL);
+    outer->add_child(column);
+    auto *inner = new engine::ScrollContainer();
+    inner->set_name("Inner");
+    inner->set_horizontal_scroll_mode(engine::ScrollContainer::ScrollMode::Disabled);
+    inner->set_custom_minimum_size({580, 240});
+    column->add_child(inner);
+    auto *rows = new engine::VBoxContainer();
+    rows->set_h_size_flags(engine::Control::SIZE_EXPAND_FILL);
+    inner->add_child(rows);
+    auto row = [](engine::Control *parent, const std::string &name) {
+        auto *button = new engine::Button(name);
+        button->set_custom_minimum_size({560, 56});
+        button->pressed.connect([name] { say("click " + name); });
+        parent->add_child(button);
+    };
+    for (int i = 1; i <= 12; ++i) row(rows, "inner" + std::to_string(i));
+    for (int i = 1; i <= 8; ++i) row(column, "outer" + std::to_string(i));
+    for (engine::ScrollContainer *view : {outer, inner}) {
+        const std::string name = view->name();
+        view->scroll_ended.connect(
+            [view, name] { say("scroll " + name + " " + std::to_string(int(view->v_scroll()))); });
+    }
+    return page;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const std::optional<Options> parsed = parse(argc, argv);
+    if (!parsed) {
+        std::fprintf(stderr,
+                     "velmora_course_menu_preview [--screen menu|lists] [--completed N] "
+                     "[--lang CODE] [--seconds N]\n");
+        return 2;
+    }
+    const Options options = *parsed;
+
+    std::string error;
+    engine::RenderContextOptions window_options;
+    window_options.title = "Velmora";
+    std::unique_ptr<engine::RenderContext> context =
+        engine::RenderContext::create(window_options, &error);
+    if (!context) {
+        std::fprintf(stderr, "No window: %s\n", error.c_str());
+        return 1;
+    }
+
+    engine::InputMap input_map;
+    input_map.add_default_interface_actions();
+    engine::SystemClock clock;
+    auto window_root = std::make_unique<engine::WindowRoot>();
+    engine::WindowRoot &root = *window_root;
+    root.gui()->set_input_map(&input_map);
+    engine::SceneTree tree(clock, std::move(window_root));
+    engine::use_resource_loader_for_scenes(tree);
+    engine::Input input(tree, &input_map);
+    engine::SdlEventPump events(tree, input);
+
+    velmora::GameStartupOptions startup;
+    startup.input_map = &input_map;
+    velmora::GameStartup::start(tree, startup);
+    if (auto *settings = tree.services().find<velmora::GameSettings>())
+        settings->set_language(options.language, false);
+    auto *levels = tree.services().find<velmora::LevelManager>();
+    if (levels) {
+        for (int level = 1; level <= options.completed; ++level)
+            levels->complete_level(level, 38.0 + level * 4.35);
+        levels->level_load_failed.connect(
+            [](int level, std::string) { say("load_failed " + std::to_string(level)); });
+    }
+
+    velmora::CourseMenu *menu = nullptr;
+    if (options.screen == "lists") {
+        tree.change_scene_to_node(make_lists_page());
+    } else {
+        tree.change_scene_to_file(velmora::CourseMenu::PATH);
+    }
+    tree.run_frame();
+    menu = dynamic_cast<velmora::CourseMenu *>(tree.current_scene());
+    int said_selection = 0;
+    bool said_launching = false;
+
+    engine::RenderTarget screen;
+    const auto frame_length =
+        std::chrono::microseconds(1000000 / engine::SceneTree::PHYSICS_TICKS_PER_SECOND);
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<long long>(options.seconds * 1000));
+    auto next_frame = std::chrono::steady_clock::now();
+    while (!tree.quit_requested() && std::chrono::steady_clock::now() < end) {
+        const int width = context->drawable_width();
+        const int height = context->drawable_height();
+        if (width > 0 && height > 0 && (root.get_width() != width || root.get_height() != height))
+            root.set_size(width, height);
+        root.set_update_mode(engine::SubViewport::UpdateMode::Always);
+        tree.run_frame();
+        menu = dynamic_cast<velmora::CourseMenu *>(tree.current_scene());
+        if (menu) {
+            if (menu->selected_level() != said_selection) {
+                said_selection = menu->selected_level();
+                say("selected " + std::to_string(said_selection));
+            }
+            if (menu->is_launching() != said_launching) {
+                said_launching = menu->is_launching();
+                say(said_launching ? "launching" : "restored");
+            }
+        }
+        if (width > 0 && height > 0 && screen.configure(width, height, 0, false)) {
+            context->make_current();
+            std::vector<engine::CanvasCommand> picture(1);
+            picture[0].kind = engine::CanvasCommand::Kind::Texture;
+            picture[0].texture = root.get_texture();
+            picture[0].rect = engine::Rect2(0, 0, float(width), float(height));
+            std::vector<engine::CanvasRenderer::Item> items(1);
+            items[0].commands = &picture;
+            for (const auto &item :
+                 engine::CanvasFrame::render_items(engine::CanvasFrame::collect(&root)))
+                items.push_back(item);
+            context->canvas().render(items, screen, engine::Color(0, 0, 0, 1));
+            context->present(screen);
+            context->swap_buffers();
+        }
+        next_frame += frame_length;
+        const auto now = std::chrono::steady_clock::now();
+        if (next_frame < now) next_frame = now;
+        std::this_thread::sleep_until(next_frame);
+    }
+    return 0;
+}
