@@ -9,12 +9,15 @@
 
 #include "engine/io/translation_server.h"
 #include "engine/io/unicode.h"
+#include "engine/resource/resource_loader.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/button.h"
 #include "engine/ui/color_rect.h"
 #include "engine/ui/gui_viewport.h"
 #include "engine/ui/label.h"
+#include "game/core/level_manager.h"
 #include "game/core/scene_transition.h"
+#include "game/frontend/course_menu/course_menu.h"
 #include "game/play/ball.h"
 #include "game/play/hud/lives_display.h"
 #include "game/play/play_scenes.h"
@@ -33,6 +36,16 @@ class BusyTransition final : public SceneTransition {
 public:
     bool is_busy() const override { return busy; }
     bool busy = true;
+};
+
+// The course menu is made in code in this build; a test whose leave must fail hides it for its
+// own length, and it is made again for the tests after it whatever happens there.
+struct MenuHidden {
+    MenuHidden() { engine::ResourceLoader::instance().unregister_scene(LevelManager::MENU_SCENE); }
+    ~MenuHidden() {
+        engine::ResourceLoader::instance().register_scene(LevelManager::MENU_SCENE,
+                                                          [] { return new CourseMenu(); });
+    }
 };
 
 class GameplayHudTest : public test::PlayTest {
@@ -254,6 +267,7 @@ TEST_F(GameplayHudTest, ARestartThatDoesNotReplaceThePageBringsThePanelBack) {
 }
 
 TEST_F(GameplayHudTest, AReturnThatDoesNotLeaveGivesGameplayBackOnTheFailurePanel) {
+    MenuHidden hidden;
     open_course(1);
     spend_all_lives();
     advance(0.3);
@@ -310,6 +324,7 @@ TEST_F(GameplayHudTest, ThePauseKeyOpensAndClosesThePanelOnlyWhileGameplayIsOn) 
 }
 
 TEST_F(GameplayHudTest, AFailedLeaveWaitsForACoveredPageChangeToEndBeforeThePanelReturns) {
+    MenuHidden hidden;
     auto *transition = new BusyTransition();
     add_service(SceneTransition::SERVICE_NAME, transition);
     open_course(1);
