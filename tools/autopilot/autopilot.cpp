@@ -51,10 +51,15 @@
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/gui_viewport.h"
 #include "engine/ui/window_root.h"
+#include "game/community/community_level_service.h"
 #include "game/core/game_registration.h"
 #include "game/core/game_settings.h"
 #include "game/core/game_startup.h"
 #include "game/core/level_manager.h"
+#include "game/level/community_level_runtime.h"
+#include "game/level/editor_course_tools.h"
+#include "game/level/level_asset_catalog.h"
+#include "game/level/velmora_level_definition.h"
 #include "game/play/ball.h"
 #include "game/play/ball_camera.h"
 #include "game/play/gameplay_hud.h"
@@ -90,7 +95,8 @@ void usage(FILE *out) {
     std::fprintf(out,
                  "usage: velmora_autopilot [PATH...] [--all] [--attempts K] [--window]\n"
                  "                         [--ball-friction F] [--timeout SECONDS]\n"
-                 "  PATH               a course scene by resource path (default: %s)\n"
+                 "  PATH               a course scene by resource path (default: %s), or a\n"
+                 "                     .velmora level file, built as the community runtime does\n"
                  "  --all              the 37 fixed courses\n"
                  "  --attempts K       up to K tries per course (default 1)\n"
                  "  --window           play in a 1280 x 720 window at real time, with sound\n"
@@ -240,6 +246,39 @@ std::vector<Vector3> course_route(engine::Node *page) {
     return route;
 }
 
+// The route of a level record: along the connector chain of its pieces where it has one (each
+// piece from its Entry to its Exit on a curve that leaves and arrives along their directions),
+// else from the Start through each checkpoint to the Finish.
+std::vector<Vector3> level_route(const engine::Json &level) {
+    using velmora::LevelAssetCatalog;
+    using Level = velmora::VelmoraLevelDefinition;
+    constexpr int SAMPLES = 8;
+    std::vector<Vector3> start, checkpoints, finish, chain;
+    for (const engine::Json &record : level.value("objects", engine::Json::array())) {
+        if (!record.is_object()) continue;
+        const std::string asset = engine::json_text(record, "asset_id");
+        const engine::Transform3D place = Level::object_transform(record);
+        if (asset == LevelAssetCatalog::START_ID) start = {place.origin};
+        else if (asset == LevelAssetCatalog::FINISH_ID) finish = {place.origin};
+        else if (asset == LevelAssetCatalog::CHECKPOINT_ID) checkpoints.push_back(place.origin);
+        const velmora::ConnectorFrames frames = velmora::EditorCourseTools::connectors(asset);
+        if (!frames.entry || !frames.exit || !frames.kind.empty()) continue;
+        const engine::Transform3D in = place * *frames.entry, out = place * *frames.exit;
+        const float length = (out.origin - in.origin).length();
+        const Vector3 t0 = in.basis.z.normalized() * length, t1 = out.basis.z.normalized() * length;
+        for (int i = 0; i <= SAMPLES; ++i) {
+            const float t = float(i) / SAMPLES, t2 = t * t, t3 = t2 * t;
+            chain.push_back(in.origin * (2 * t3 - 3 * t2 + 1) + t0 * (t3 - 2 * t2 + t) +
+                            out.origin * (-2 * t3 + 3 * t2) + t1 * (t3 - t2));
+        }
+    }
+    std::vector<Vector3> route = start;
+    if (chain.empty()) route.insert(route.end(), checkpoints.begin(), checkpoints.end());
+    route.insert(route.end(), chain.begin(), chain.end());
+    route.insert(route.end(), finish.begin(), finish.end());
+    return route;
+}
+
 struct RunReport {
     bool finished = false;
     double time = -1.0;
@@ -321,6 +360,8 @@ public:
     // followed by the restart of the HUD's failure panel; any other unfinished try by a fresh
     // load of the course.
     RunReport play(const std::string &path) {
+        if (path.ends_with(velmora::VelmoraLevelDefinition::FILE_EXTENSION))
+            return _play_level_file(path);
         RunReport report;
         _scene_path = path;
         const std::string load =
@@ -343,6 +384,48 @@ public:
 
 private:
     enum class Try { Finished, Failed, TimedOut, Stopped };
+
+    // A level file played as a test of the level from its Start, on the community runtime page,
+    // which builds it as it builds every community course.
+    RunReport _play_level_file(const std::string &path) {
+        RunReport report;
+        const engine::Json level = velmora::VelmoraLevelDefinition::load_file(path);
+        auto *service = _tree.services().find<velmora::CommunityLevelService>();
+        if (level.empty() || !service) {
+            std::fprintf(stderr, "%s: not a level file\n", path.c_str());
+            return report;
+        }
+        _level_route = level_route(level);
+        if (service->test_editor_level(level, {{"return_to", "library"}}) != engine::OK) {
+            std::fprintf(stderr, "%s: the level cannot be tested\n", path.c_str());
+            return report;
+        }
+        for (int attempt = 0; attempt < _options.attempts && !_tree.quit_requested(); ++attempt) {
+            if (!_wait_for_runtime()) break;
+            const bool last = attempt + 1 == _options.attempts;
+            const Try outcome = _try(report, last);
+            if (outcome == Try::Finished || outcome == Try::Stopped || last) break;
+            if (outcome == Try::Failed) {
+                if (!_restart_from_failure_panel()) break;
+            } else if (_tree.change_scene_to_file(velmora::CommunityLevelService::RUNTIME_SCENE) !=
+                       engine::OK) {
+                break;
+            }
+        }
+        _level_route.clear();
+        return report;
+    }
+
+    bool _wait_for_runtime() {
+        const double began = _tree.clock().seconds();
+        while (!dynamic_cast<velmora::CommunityLevelRuntime *>(_tree.current_scene())) {
+            if (_tree.quit_requested() || _tree.clock().seconds() - began > RESTART_WAIT)
+                return false;
+            _frame();
+        }
+        _frame();
+        return true;
+    }
 
     // Makes the course path of `--as-course` load the scene being played, named as that course
     // (so its number, lives, run clock and texts are the course's), also on a restart.
@@ -368,7 +451,9 @@ private:
         auto *ball = page ? page->find_child_of_type<Ball>() : nullptr;
         if (!ball) return Try::Stopped;
         if (_options.set_friction) ball->set_friction(_options.friction);
-        velmora::autopilot::CoursePilot pilot(course_route(page));
+        std::vector<Vector3> route = course_route(page);
+        if (route.empty()) route = _level_route;
+        velmora::autopilot::CoursePilot pilot(route);
         std::vector<velmora::MapStartStop *> portals =
             page->find_children_of_type<velmora::MapStartStop>();
 
@@ -545,6 +630,7 @@ private:
     engine::AudioServer _audio;
     std::unique_ptr<engine::SdlEventPump> _pump;
     std::string _scene_path;  // the scene being played
+    std::vector<Vector3> _level_route;  // the route of the level file being played
     PilotWindow *_window = nullptr;
     engine::SubViewport *_root_viewport = nullptr;
     std::chrono::steady_clock::time_point _next = std::chrono::steady_clock::now();

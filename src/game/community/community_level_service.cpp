@@ -18,6 +18,7 @@
 #include "engine/io/unicode.h"
 #include "engine/render/texture.h"
 #include "game/community/creator_identity.h"
+#include "game/level/editor_course_tools.h"
 #include "game/level/prepared_level_cache.h"
 #include "game/core/privacy_settings.h"
 #include "game/core/scene_transition.h"
@@ -61,13 +62,8 @@ CommunityLevelService::CommunityLevelService() {
     _hooks.remove_prepared_scenes = [](const engine::Json &level) {
         PreparedLevelCache::remove_for_level(level);
     };
-    _hooks.create_starter = [](const std::string &) {
-        // The blank starter: a Start Portal at the origin, nothing else.
-        engine::Json level =
-            VelmoraLevelDefinition::create_empty(VelmoraLevelDefinition::DEFAULT_TITLE);
-        level["objects"] = engine::Json::array({VelmoraLevelDefinition::create_object(
-            "system:start", engine::Transform3D(), "starter-start")});
-        return level;
+    _hooks.create_starter = [](const std::string &template_id) {
+        return EditorCourseTools::create_starter(template_id);
     };
     _hooks.forget_downloads = [](const std::string &) { return true; };
 }
