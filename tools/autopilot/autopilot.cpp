@@ -258,9 +258,12 @@ std::vector<Vector3> level_route(const engine::Json &level) {
         if (!record.is_object()) continue;
         const std::string asset = engine::json_text(record, "asset_id");
         const engine::Transform3D place = Level::object_transform(record);
-        if (asset == LevelAssetCatalog::START_ID) start = {place.origin};
-        else if (asset == LevelAssetCatalog::FINISH_ID) finish = {place.origin};
-        else if (asset == LevelAssetCatalog::CHECKPOINT_ID) checkpoints.push_back(place.origin);
+        if (asset == LevelAssetCatalog::START_ID)
+            start = {place.origin};
+        else if (asset == LevelAssetCatalog::FINISH_ID)
+            finish = {place.origin};
+        else if (asset == LevelAssetCatalog::CHECKPOINT_ID)
+            checkpoints.push_back(place.origin);
         const velmora::ConnectorFrames frames = velmora::EditorCourseTools::connectors(asset);
         if (!frames.entry || !frames.exit || !frames.kind.empty()) continue;
         const engine::Transform3D in = place * *frames.entry, out = place * *frames.exit;
@@ -396,29 +399,35 @@ private:
             return report;
         }
         _level_route = level_route(level);
+        engine::WeakRef<engine::Node> previous = _tree.current_scene();
         if (service->test_editor_level(level, {{"return_to", "library"}}) != engine::OK) {
             std::fprintf(stderr, "%s: the level cannot be tested\n", path.c_str());
             return report;
         }
         for (int attempt = 0; attempt < _options.attempts && !_tree.quit_requested(); ++attempt) {
-            if (!_wait_for_runtime()) break;
+            if (!_wait_for_runtime(previous)) break;
+            previous.reset();
             const bool last = attempt + 1 == _options.attempts;
             const Try outcome = _try(report, last);
             if (outcome == Try::Finished || outcome == Try::Stopped || last) break;
             if (outcome == Try::Failed) {
                 if (!_restart_from_failure_panel()) break;
-            } else if (_tree.change_scene_to_file(velmora::CommunityLevelService::RUNTIME_SCENE) !=
-                       engine::OK) {
-                break;
+            } else {
+                previous = _tree.current_scene();
+                if (_tree.change_scene_to_file(velmora::CommunityLevelService::RUNTIME_SCENE) !=
+                    engine::OK)
+                    break;
             }
         }
         _level_route.clear();
         return report;
     }
 
-    bool _wait_for_runtime() {
+    // Until a runtime page other than `previous` (the page being left) is shown.
+    bool _wait_for_runtime(const engine::WeakRef<engine::Node> &previous) {
         const double began = _tree.clock().seconds();
-        while (!dynamic_cast<velmora::CommunityLevelRuntime *>(_tree.current_scene())) {
+        while ((previous && _tree.current_scene() == previous.get()) ||
+               !dynamic_cast<velmora::CommunityLevelRuntime *>(_tree.current_scene())) {
             if (_tree.quit_requested() || _tree.clock().seconds() - began > RESTART_WAIT)
                 return false;
             _frame();
@@ -629,7 +638,7 @@ private:
     engine::Input _input;
     engine::AudioServer _audio;
     std::unique_ptr<engine::SdlEventPump> _pump;
-    std::string _scene_path;  // the scene being played
+    std::string _scene_path;            // the scene being played
     std::vector<Vector3> _level_route;  // the route of the level file being played
     PilotWindow *_window = nullptr;
     engine::SubViewport *_root_viewport = nullptr;
