@@ -6,32 +6,15 @@
 // `--look EX EY EZ TX TY TZ` puts the camera at E looking at T, for a closer look.
 //
 //   velmora_piece_showcase [--seconds N] [--set traps] [--look EX EY EZ TX TY TZ]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
-#include "engine/core/clock.h"
-#include "engine/core/scene_tree.h"
-#include "engine/math/basis.h"
-#include "engine/render/camera_3d.h"
-#include "engine/render/canvas_command.h"
-#include "engine/render/canvas_frame.h"
-#include "engine/render/canvas_renderer.h"
-#include "engine/render/render_context.h"
-#include "engine/render/render_target.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
-#include "engine/ui/window_root.h"
-#include "game/core/game_registration.h"
-#include "game/play/ball.h"
 #include "game/play/play_scenes.h"
+#include "showcase_stage.h"
 
 namespace {
 
@@ -65,54 +48,18 @@ Transform3D chain(engine::Node *course, const Transform3D &start,
     return exit;
 }
 
-void ball(engine::Node *course, const Vector3 &at, const Vector3 &velocity = {}) {
-    auto *b = new velmora::Ball();
-    b->build_children();
-    b->set_position(at);
-    course->add_child(b);
-    b->set_linear_velocity(velocity);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
-    double seconds = 8.0;
-    bool traps = false;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
-        if (std::strcmp(argv[i], "--set") == 0) traps = std::strcmp(argv[i + 1], "traps") == 0;
-    }
-    std::optional<std::pair<Vector3, Vector3>> look;
-    for (int i = 1; i + 6 < argc; ++i)
-        if (std::strcmp(argv[i], "--look") == 0) {
-            float v[6];
-            for (int k = 0; k < 6; ++k) v[k] = static_cast<float>(std::atof(argv[i + 1 + k]));
-            look = {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
-        }
-
-    std::string error;
-    engine::RenderContextOptions window_options;
-    window_options.title = "Velmora course pieces";
-    std::unique_ptr<engine::RenderContext> context =
-        engine::RenderContext::create(window_options, &error);
-    if (!context) {
-        std::fprintf(stderr, "No window: %s\n", error.c_str());
-        return 1;
-    }
-    engine::SystemClock clock;
-    auto window_root = std::make_unique<engine::WindowRoot>();
-    engine::WindowRoot &root = *window_root;
-    engine::SceneTree tree(clock, std::move(window_root));
-    engine::use_resource_loader_for_scenes(tree);
-    velmora::register_game_resources();
-
-    auto *course = new engine::Node3D();
-    course->set_name("Showcase");
-    tree.change_scene_to_node(course);
+    using velmora::showcase::Stage;
+    const velmora::showcase::Options options = velmora::showcase::read_options(argc, argv, 8.0);
+    const bool traps = options.set == "traps";
+    auto stage = Stage::open("Velmora course pieces", "Showcase", Stage::Entry::WithTheFirstFrame);
+    if (!stage) return 1;
+    engine::Node3D *course = stage->course();
     course->add_child(velmora::PlayScenes::build_world_environment());
 
-    auto *camera = course->create_child<engine::Camera3D>("Camera");
-    camera->set_perspective(55.0f, 0.1f, 400.0f);
+    auto *camera = stage->camera(55.0f, 400.0f);
     if (traps) {
         const char *names[] = {"arm1",        "arm2",         "arm_sweeper", "arm_slider",
                                "arm_piston",  "arm_pendulum", "arm_dropper", "arm_flipper",
@@ -136,47 +83,9 @@ int main(int argc, char **argv) {
                    "module_clean_halfpipe", "module_clean_halfpipe_turn_90_left",
                    "module_clean_halfpipe_drop", "module_clean_narrow"});
         (void)end;
-        ball(course, {0, 0.6f, 3.0f}, {0, 0, 3.0f});
+        velmora::showcase::ball(course, {0, 0.6f, 3.0f}, {0, 0, 3.0f});
         camera->set_position({-26.0f, 22.0f, -14.0f});
         camera->look_at({-8.0f, -2.0f, 22.0f});
     }
-    camera->make_current();
-    if (look) {
-        camera->set_position(look->first);
-        camera->look_at(look->second);
-    }
-
-    engine::RenderTarget screen;
-    const auto frame_length =
-        std::chrono::microseconds(1000000 / engine::SceneTree::PHYSICS_TICKS_PER_SECOND);
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-    auto next_frame = std::chrono::steady_clock::now();
-    while (!tree.quit_requested() && std::chrono::steady_clock::now() < end) {
-        const int width = context->drawable_width();
-        const int height = context->drawable_height();
-        if (width > 0 && height > 0 && (root.get_width() != width || root.get_height() != height))
-            root.set_size(width, height);
-        root.set_update_mode(engine::SubViewport::UpdateMode::Always);
-        // Each ball brings its own follow camera; the showcase keeps its overview.
-        camera->make_current();
-        tree.run_frame();
-        if (width > 0 && height > 0 && screen.configure(width, height, 0, false)) {
-            context->make_current();
-            std::vector<engine::CanvasCommand> picture(1);
-            picture[0].kind = engine::CanvasCommand::Kind::Texture;
-            picture[0].texture = root.get_texture();
-            picture[0].rect = engine::Rect2(0, 0, float(width), float(height));
-            std::vector<engine::CanvasRenderer::Item> items(1);
-            items[0].commands = &picture;
-            context->canvas().render(items, screen, engine::Color(0, 0, 0, 1));
-            context->present(screen);
-            context->swap_buffers();
-        }
-        next_frame += frame_length;
-        const auto now = std::chrono::steady_clock::now();
-        if (next_frame < now) next_frame = now;
-        std::this_thread::sleep_until(next_frame);
-    }
-    return 0;
+    return stage->run(camera, options);
 }
