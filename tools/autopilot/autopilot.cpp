@@ -20,7 +20,8 @@
 // spends the last life ends on the HUD's failure panel, and the next try is the panel's restart,
 // chosen as a player would with the accept action on the focused button.
 //
-// Prints one JSON line per course, {"path", "finished", "time", "lives_lost", "frames"}, then
+// Prints one JSON line per course, {"path", "finished", "time", "shown_time", "lives_lost",
+// "frames"} ("shown_time" as the results panel shows it), then
 // "N finished, M failed"; exits 0 only when every course finished.
 #include <chrono>
 #include <cstdio>
@@ -50,6 +51,7 @@
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/gui_viewport.h"
+#include "engine/ui/label.h"
 #include "engine/ui/window_root.h"
 #include "game/community/community_level_service.h"
 #include "game/core/game_registration.h"
@@ -63,6 +65,7 @@
 #include "game/play/ball.h"
 #include "game/play/ball_camera.h"
 #include "game/play/gameplay_hud.h"
+#include "game/play/results/level_complete_overlay.h"
 #include "game/play/map_start_stop.h"
 #include "game/play/play_scenes.h"
 
@@ -285,6 +288,7 @@ std::vector<Vector3> level_route(const engine::Json &level) {
 struct RunReport {
     bool finished = false;
     double time = -1.0;
+    std::string shown_time;  // the results panel's time, as the player reads it
     int lives_lost = 0;
     std::uint64_t frames = 0;
 };
@@ -551,8 +555,30 @@ private:
                 report.time = finish->_result.elapsed;
             else if (begun >= 0.0)
                 report.time = finish->_run_completed_at - begun;
+            report.shown_time = _results_time();
         }
         return outcome;
+    }
+
+    // The time the results panel shows once it has opened after the finish, or "" when none
+    // opens within a few seconds.
+    std::string _results_time() {
+        for (int frame = 0; frame < 6 * engine::SceneTree::PHYSICS_TICKS_PER_SECOND; ++frame) {
+            if (auto *panel = _find<velmora::LevelCompleteOverlay>(_tree.root())) {
+                const engine::Label *value = panel->label("TimeValue");
+                if (value && !value->text().empty()) return value->text();
+            }
+            _frame();
+        }
+        return "";
+    }
+
+    template <class T>
+    static T *_find(engine::Node *node) {
+        if (auto *found = dynamic_cast<T *>(node)) return found;
+        for (int i = 0; i < node->child_count(); ++i)
+            if (T *found = _find<T>(node->child(i))) return found;
+        return nullptr;
     }
 
     // The failure panel opens over the lost run; its focused button (restart) is chosen with
@@ -691,6 +717,7 @@ int main(int argc, char **argv) {
             engine::Json line = {{"path", path},
                                  {"finished", report.finished},
                                  {"time", report.time},
+                                 {"shown_time", report.shown_time},
                                  {"lives_lost", report.lives_lost},
                                  {"frames", report.frames}};
             std::printf("%s\n", engine::canonical_json(line).c_str());
