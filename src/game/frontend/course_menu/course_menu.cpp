@@ -206,6 +206,9 @@ void CourseMenu::_build() {
         label->set_owner(this);
         label->set_unique_name_in_owner(true);
     }
+    // Numbers and times read left to right in every language.
+    for (engine::Label *label : {_number, _best, _progress_count})
+        label->set_text_direction(engine::TextDirection::LeftToRight);
     _progress_bar = named(_layout_root, new engine::ProgressBar(), "ProgressBar", this);
     _progress_bar->set_mouse_filter(MouseFilter::Ignore);
     _progress_bar->set_min(0);

@@ -110,6 +110,10 @@ void LevelCard::_build() {
     _best->set_horizontal_alignment(engine::HorizontalAlignment::Right);
     _best->set_rect({{104, PREVIEW_HEIGHT + 40}, {WIDTH - 116, 20}});
 
+    // Numbers and times read left to right in every language.
+    _number->set_text_direction(engine::TextDirection::LeftToRight);
+    _best->set_text_direction(engine::TextDirection::LeftToRight);
+
     _frame = new engine::Panel();
     owned(this, _frame, "SelectionFrame", this);
     _frame->set_mouse_filter(MouseFilter::Ignore);

@@ -7,6 +7,7 @@
 //   velmora_course_menu_preview [--screen menu|lists] [--completed N] [--lang CODE]
 //                               [--seconds N]
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -165,6 +166,7 @@ int main(int argc, char **argv) {
     menu = dynamic_cast<velmora::CourseMenu *>(tree.current_scene());
     int said_selection = 0;
     bool said_launching = false;
+    int said_position = -1, moving_position = -1, still_frames = 0;
 
     engine::RenderTarget screen;
     const auto frame_length =
@@ -184,6 +186,15 @@ int main(int argc, char **argv) {
             if (menu->selected_level() != said_selection) {
                 said_selection = menu->selected_level();
                 say("selected " + std::to_string(said_selection));
+            }
+            // The carousel's position once it has stood still for a quarter of a second.
+            const int position = int(std::lround(menu->levels_scroll()->h_scroll()));
+            if (position != moving_position) {
+                moving_position = position;
+                still_frames = 0;
+            } else if (++still_frames == 15 && position != said_position) {
+                said_position = position;
+                say("carousel " + std::to_string(position));
             }
             if (menu->is_launching() != said_launching) {
                 said_launching = menu->is_launching();
