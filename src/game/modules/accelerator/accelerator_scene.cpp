@@ -57,6 +57,7 @@ engine::Node *build_accelerator_scene() {
                 engine::Basis::from_axis_angle(engine::Vector3::up(), arm.angle), {arm.x, 0, 0}));
         }
     }
+    SceneParts::own_subtree(*root);
     return root;
 }
 

@@ -56,6 +56,7 @@ engine::Node *build_brake_zone_scene() {
         Kit::cylinder(details, s < 0 ? "LeftLight" : "RightLight", {x, 0.8f, 0}, 0.13f, 0.2f, glow,
                       16);
     }
+    SceneParts::own_subtree(*root);
     return root;
 }
 

@@ -90,6 +90,7 @@ engine::Node *build_cannon_scene() {
             turned({0, 1, 0}, x < 0 ? -0.75f * PI : -0.25f * PI, {x, 0.066f, 2.4f}));
     }
     SceneParts::box_sensor(root, "Intake", {0, 0.7f, 2.25f}, {1.9f, 1.3f, 1.3f});
+    SceneParts::own_subtree(*root);
     return root;
 }
 

@@ -82,6 +82,7 @@ engine::Node *build_fan_scene() {
         engine::MeshInstance3D *ring = Kit::mesh(air, "AirRing", ring_mesh, {}, air_glow);
         ring->set_cast_shadows_setting(engine::VisualInstance3D::ShadowCasting::Off);
     }
+    SceneParts::own_subtree(*root);
     return root;
 }
 

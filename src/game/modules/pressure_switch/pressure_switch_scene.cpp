@@ -28,6 +28,7 @@ engine::Node *build_pressure_switch_scene() {
     Kit::ring(visual, "Light", {0, TOP + 0.004f, 0}, 0.6f, 0.022f, light);
     Kit::cylinder(visual, "Plate", {0, TOP - 0.015f, 0}, 0.85f, 0.03f,
                   Kit::material(Kit::DARK_IRON, 0.6f));
+    SceneParts::own_subtree(*root);
     return root;
 }
 

@@ -59,6 +59,7 @@ engine::Node *build_switch_door_scene() {
     // The whole doorway the leaf sweeps, a little deeper than the leaf, so a body about to meet
     // the closing leaf already holds it.
     SceneParts::box_sensor(root, "Safety", {0, 1.55f, 0}, {2 * POST_X - 0.34f, 3.1f, 1.1f});
+    SceneParts::own_subtree(*root);
     return root;
 }
 

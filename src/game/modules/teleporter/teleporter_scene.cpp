@@ -51,6 +51,7 @@ engine::Node *build_teleporter_scene() {
             engine::Transform3D(engine::Basis::from_axis_angle({0, 0, 1}, a),
                                 {1.5f * std::cos(a), 1.85f + 1.5f * std::sin(a), 0}));
     }
+    SceneParts::own_subtree(*root);
     return root;
 }
 

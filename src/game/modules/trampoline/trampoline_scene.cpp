@@ -76,6 +76,7 @@ engine::Node *build_trampoline_scene() {
     Kit::ring(bounce, "Target", {0, PAD_TOP + 0.005f, 0}, 0.95f, 0.06f, target_glow);
     Kit::ring(bounce, "TargetInner", {0, PAD_TOP + 0.005f, 0}, 0.45f, 0.045f, target_glow);
     Kit::cylinder(bounce, "TargetDot", {0, PAD_TOP + 0.002f, 0}, 0.16f, 0.01f, target_glow);
+    SceneParts::own_subtree(*root);
     return root;
 }
 
