@@ -2,16 +2,21 @@
 // settings by key, and the catalog entry its description gives.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/physics/area_3d.h"
 #include "engine/resource/class_db.h"
+#include "engine/resource/packed_scene.h"
 #include "game/level/catalog_package.h"
 #include "game/level/level_asset_catalog.h"
 #include "game/level/level_settings_table.h"
 #include "game/modules/module_registry.h"
+#include "game/modules/floating_text/floating_text.h"
+#include "game/modules/pneumatic_tube/pneumatic_tube_geometry.h"
 #include "game/modules/special_module.h"
 #include "module_world.h"
 
@@ -126,6 +131,85 @@ TEST(ModuleContract, DefaultsAndRangesOfTheClassesAreThoseOfTheSettingsTable) {
             EXPECT_DOUBLE_EQ(property->range_max, *field.max);
         }
     }
+}
+
+int subtree_size(const engine::Node &node) {
+    int size = 1;
+    for (const engine::Node *child : node.children(true)) size += subtree_size(*child);
+    return size;
+}
+
+// A course prepared for play is packed with its modules' links to their scenes cleared. Whatever
+// a module's scene supplies must come through the copy, and what a module builds for itself
+// must be built once again, not lost and not doubled.
+TEST(ModuleContract, APackedCopyOfACourseWithoutSceneLinksKeepsEachModulesNodes) {
+    const std::string tube = PneumaticTubeGeometry::GROUP_NAME;
+    const std::vector<std::string> gate = {"CraftedArch", "FrameCollision", "SizeSymbol"};
+    const std::map<std::string, std::vector<std::string>> named = {
+        {LevelAssetCatalog::CANNON_ID,
+         {"Carriage", "BarrelPivot/BarrelVisual/Tube", "BarrelPivot/BarrelCollision",
+          "BarrelPivot/Muzzle", "EntranceRamp", "Intake"}},
+        {LevelAssetCatalog::TRAMPOLINE_ID,
+         {"Platform", "Platform/Shape", "ContactCandidates", "BounceVisual/Mat"}},
+        {LevelAssetCatalog::ACCELERATOR_ID,
+         {"Platform", "Platform/Shape", "ContactCandidates", "Arrows"}},
+        {LevelAssetCatalog::FAN_ID,
+         {"Platform", "Platform/Shape", "WindCandidates", "WindCandidates/Column", "Rotor"}},
+        {LevelAssetCatalog::BRAKE_ZONE_ID,
+         {"Platform", "Platform/Shape", "Candidates", "Details/Ring"}},
+        {LevelAssetCatalog::PRESSURE_SWITCH_ID,
+         {"Platform", "Platform/Shape", "ContactCandidates", "Visual/Light"}},
+        {LevelAssetCatalog::SWITCH_DOOR_ID, {"Frame", "Panel/Body", "Panel/Body/Shape", "Safety"}},
+        {LevelAssetCatalog::TELEPORTER_ID, {"Trigger", "Surface", "Frame/Glow", "FrameCollision"}},
+        {LevelAssetCatalog::DESTRUCTIBLE_BLOCK_ID,
+         {"Body", "Body/Shape", "Body/Visual/Bands", "Candidates"}},
+        {LevelAssetCatalog::PUSHABLE_CUBE_ID, {"Body", "Body/Shape", "Body/Wood"}},
+        {LevelAssetCatalog::FRAGILE_TILE_ID, {"Platform", "Candidates", "Visual/Warning"}},
+        {LevelAssetCatalog::CUBE_ID, {"Body", "Body/Shape", "Body/Wood"}},
+        {LevelAssetCatalog::TILTING_PLATFORM_ID,
+         {"TiltPlatformAssembly", "TiltPlatformAssembly/TiltingDeck"}},
+        {LevelAssetCatalog::UNFOLDING_BRIDGE_ID, {"BridgeAssembly"}},
+        {LevelAssetCatalog::PNEUMATIC_INTAKE_ID, {tube}},
+        {LevelAssetCatalog::PNEUMATIC_STRAIGHT_ID, {tube}},
+        {LevelAssetCatalog::PNEUMATIC_ELBOW_45_ID, {tube}},
+        {LevelAssetCatalog::PNEUMATIC_ELBOW_90_ID, {tube}},
+        {LevelAssetCatalog::SIZE_MINIATURE_ID, gate},
+        {LevelAssetCatalog::SIZE_GIANT_ID, gate},
+        {LevelAssetCatalog::SIZE_NORMAL_ID, gate},
+        {LevelAssetCatalog::TEXT_ID, {FloatingText::LABEL_NAME}},
+    };
+    int checked = 0;
+    for (const ModuleDescription *description : ModuleRegistry::modules()) {
+        if (description->id == "module:special_fake") continue;  // added by the registry's test
+        const auto found = named.find(description->id);
+        ASSERT_NE(found, named.end()) << description->id << " has no case here";
+        ++checked;
+        const std::string &id = description->id;
+        test::ModuleWorld world;
+        auto *content = world.course()->create_child<engine::Node3D>("CourseContent");
+        engine::Node3D *module =
+            test::ModuleWorld::instance_module(description->scene_path(), false, {});
+        ASSERT_NE(module, nullptr) << id;
+        content->add_child(module);
+        module->set_owner(content);
+        module->set_scene_file_path("");
+        world.step();
+        const int nodes = subtree_size(*module);
+        auto packed = std::make_shared<engine::PackedScene>();
+        ASSERT_EQ(packed->pack(content), engine::OK) << id;
+        content->parent()->remove_child(content);
+        content->free();
+        engine::Node *copy = packed->instantiate();
+        ASSERT_NE(copy, nullptr) << id;
+        world.course()->add_child(copy);
+        world.step();
+        ASSERT_EQ(copy->child_count(), 1) << id;
+        engine::Node *again = copy->child(0);
+        for (const std::string &node : found->second)
+            EXPECT_NE(again->get_node(node), nullptr) << id << " " << node;
+        EXPECT_EQ(subtree_size(*again), nodes) << id;
+    }
+    EXPECT_EQ(checked, static_cast<int>(named.size()));
 }
 
 TEST(ModuleContract, TheCatalogListsTheBuiltModulesFromThePackagedResourcesWithoutWarnings) {
