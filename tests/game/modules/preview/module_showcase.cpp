@@ -3,12 +3,15 @@
 // trampoline, one rides the fan's column, one rolls over the accelerator and one rests on the
 // full-stop zone. With `--set linked` it shows the linked modules instead: a pressure switch
 // held down by a ball with its door open beside a closed pair, a teleporter pair with a ball on
-// its way in, and the three size gates with a shrunk and a grown ball.
+// its way in, and the three size gates with a shrunk and a grown ball. With `--set all` it shows
+// the other special modules together: the linked set, the blocks, the fragile tile, the tilting
+// platform, the unfolding bridge, the tube pieces and floating text.
 //
 // `--look EX EY EZ TX TY TZ` puts the camera at E looking at T, for a closer look.
 //
-//   velmora_module_showcase [--seconds N] [--set linked] [--look EX EY EZ TX TY TZ]
+//   velmora_module_showcase [--seconds N] [--set linked|all] [--look EX EY EZ TX TY TZ]
 #include <cmath>
+#include <string>
 
 #include "engine/math/basis.h"
 #include "engine/resource/class_db.h"
@@ -52,21 +55,53 @@ void place_linked_modules(engine::Node *course, engine::Camera3D *camera) {
     camera->look_at({-1.0f, 2.2f, -4.5f});
 }
 
+// The linked set in front, and behind it a row of the blocks, the tile, the tilting platform
+// and the bridge, and a row of the tube pieces under a floating message.
+void place_all_modules(engine::Node *course, engine::Camera3D *camera) {
+    place_linked_modules(course, camera);
+    place(course, "Module/Special/destructible_block", yawed(0.3f, {-15.0f, 0.75f, -19.0f}));
+    place(course, "Module/Special/pushable_cube", yawed(-0.2f, {-12.0f, 0.75f, -19.0f}));
+    place(course, "Module/Special/simple_cube", yawed(0.1f, {-9.0f, 0.75f, -19.0f}));
+    place(course, "Module/Special/fragile_tile", yawed(0.0f, {-5.0f, 0.01f, -19.0f}));
+    place(course, "Module/Special/tilting_maze", yawed(0.0f, {2.0f, 1.35f, -20.0f}),
+          {{"width", 6.0}, {"depth", 6.0}});
+    place(course, "Module/Special/unfolding_bridge", yawed(-1.5707964f, {10.0f, 0.0f, -19.0f}),
+          {{"panel_count", 6.0}});
+    const char *tubes[] = {"pneumatic_intake", "pneumatic_straight", "pneumatic_elbow_90",
+                           "pneumatic_elbow_45"};
+    float x = -14.0f;
+    for (const char *tube : tubes) {
+        place(course, (std::string("Module/Special/") + tube).c_str(),
+              yawed(-1.5707964f, {x, 1.12f, -27.0f}));
+        x += 8.0f;
+    }
+    place(course, "Module/Special/floating_text", yawed(0.0f, {0.0f, 4.5f, -27.0f}),
+          {{"text_content", engine::Variant(std::string("Every module, one course"))}});
+    camera->set_position({-1.0f, 18.0f, 19.0f});
+    camera->look_at({-1.0f, 0.0f, -11.0f});
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     using velmora::showcase::Stage;
     const velmora::showcase::Options options = velmora::showcase::read_options(argc, argv, 8.0);
     const bool linked = options.set == "linked";
+    const bool all = options.set == "all";
     auto stage = Stage::open("Velmora modules", "Showcase", Stage::Entry::WithTheFirstFrame);
     if (!stage) return 1;
     engine::Node3D *course = stage->course();
     stage->light(60.0f);
     // A wooden deck to stand the modules on.
-    stage->deck({48, 1, 30}, {44, 1, 26});
+    if (all)
+        stage->deck({48, 1, 50}, {44, 1, 46}, {0, -0.5f, -10.0f});
+    else
+        stage->deck({48, 1, 30}, {44, 1, 26});
 
     auto *camera = stage->camera(52.0f, 200.0f);
-    if (linked) {
+    if (all) {
+        place_all_modules(course, camera);
+    } else if (linked) {
         place_linked_modules(course, camera);
     } else {
         // Seen from its side, firing to the right over the row.
