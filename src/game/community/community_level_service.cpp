@@ -48,6 +48,8 @@ constexpr const char *COMMIT_READ_ERROR = "The previous saved level could not be
 constexpr const char *COMMIT_WRITE_ERROR = "The level or cover could not be saved on this device.";
 constexpr const char *COMMIT_INDEX_ERROR =
     "The level library could not be saved. Your previous files were kept.";
+constexpr const char *FILE_NAME_TAKEN =
+    "This level could not be saved: another saved level already uses its file name.";
 constexpr const char *IMPORT_REFUSED = "Levels are downloaded directly from Community.";
 constexpr const char *SHARE_REFUSED = "Publish your level to share it through Community.";
 
@@ -226,6 +228,12 @@ CommunityResult CommunityLevelService::_commit_local_level(const engine::Json &l
                                                            const LibraryEntry &entry,
                                                            const std::string *cover_bytes,
                                                            const std::string &staged_level_path) {
+    // Ids that differ only in what a file name cannot hold would share one set of files, and
+    // the second save would overwrite the first.
+    const std::string stem = _safe_file_component(entry.id);
+    for (const auto &[id, item] : _library)
+        if (id != entry.id && _safe_file_component(id) == stem)
+            return CommunityResult::failure(engine::tr(FILE_NAME_TAKEN));
     if (!staged_level_path.empty()) return _commit_staged_download_level(entry, staged_level_path);
 
     // Level, cover and index go through one journalled group: a failure at any step, or a crash
@@ -345,6 +353,24 @@ std::string CommunityLevelService::_thumbnail_path(const std::string &level_id) 
 std::string CommunityLevelService::_draft_path(const std::string &level_id) const {
     return _path(std::string(DRAFTS_DIR) + "/" + _safe_file_component(level_id) +
                  VelmoraLevelDefinition::FILE_EXTENSION);
+}
+
+std::string CommunityLevelService::_own_level_path(const std::string &level_id,
+                                                  const LibraryEntry &entry) const {
+    const char *folder = entry.source == LibraryEntry::SOURCE_DRAFT       ? DRAFTS_DIR
+                         : entry.source == LibraryEntry::SOURCE_PUBLISHED ? PUBLISHED_DIR
+                                                                          : DOWNLOADED_DIR;
+    const std::string stem = _path(std::string(folder) + "/" + _safe_file_component(level_id));
+    if (entry.local_path.empty()) return stem + VelmoraLevelDefinition::FILE_EXTENSION;
+    if (entry.local_path == stem + ".velmora" || entry.local_path == stem + ".Velmora")
+        return entry.local_path;
+    return "";
+}
+
+std::string CommunityLevelService::_own_cover_path(const std::string &level_id,
+                                                  const LibraryEntry &entry) const {
+    const std::string cover = _thumbnail_path(level_id);
+    return entry.thumbnail_path.empty() || entry.thumbnail_path == cover ? cover : "";
 }
 
 std::string CommunityLevelService::_join_errors(const std::vector<std::string> &errors) {

@@ -395,6 +395,10 @@ private:
     bool _delete_local_entry(const std::string &level_id, const std::vector<std::string> &sources);
     void _restore_deleted_draft_files(const std::vector<std::pair<std::string, std::string>> &backups);
     std::string _draft_path(const std::string &level_id) const;
+    // The index is a file a player could edit: an entry's level file and cover are read, copied
+    // or deleted only where its id's own files lie in its folder; "" for any other stored path.
+    std::string _own_level_path(const std::string &level_id, const LibraryEntry &entry) const;
+    std::string _own_cover_path(const std::string &level_id, const LibraryEntry &entry) const;
     std::string _creator_for(const engine::Json &level) const;
 
     engine::Error _change_creative_scene(const std::string &path, const std::string &title,

@@ -114,9 +114,8 @@ CommunityResult CommunityLevelService::save_draft(const engine::Json &level_data
 engine::Json CommunityLevelService::load_draft(const std::string &level_id) {
     auto it = _library.find(level_id);
     const std::string path =
-        it != _library.end() && !it->second.local_path.empty() ? it->second.local_path
-                                                               : _draft_path(level_id);
-    return _load_level_file(path);
+        it != _library.end() ? _own_level_path(level_id, it->second) : _draft_path(level_id);
+    return path.empty() ? engine::Json::object() : _load_level_file(path);
 }
 
 bool CommunityLevelService::can_duplicate_creation(const std::string &level_id) const {
@@ -154,9 +153,9 @@ CommunityResult CommunityLevelService::duplicate_creation(const std::string &lev
     // The cleaning stamps the change time; the copy's two dates stay equal.
     copy["updated_at"] = copy["created_at"];
 
-    const CoverCheckResult cover =
-        Level::validate_publication_cover(
-            original, engine::globalize_path(_library[level_id].thumbnail_path));
+    const std::string original_cover = _own_cover_path(level_id, _library[level_id]);
+    const CoverCheckResult cover = Level::validate_publication_cover(
+        original, original_cover.empty() ? "" : engine::globalize_path(original_cover));
     const bool with_cover = cover.valid && !cover.bytes.empty();
     if (!with_cover) copy["thumbnail_hash"] = "";
 
@@ -232,17 +231,9 @@ bool CommunityLevelService::_delete_local_entry(const std::string &level_id,
     const LibraryEntry entry = it->second;
     if (std::find(sources.begin(), sources.end(), entry.source) == sources.end()) return false;
 
-    // The stored paths come from a file a player could edit: only the files this id must have
-    // are ever deleted.
-    const char *folder = entry.source == LibraryEntry::SOURCE_DRAFT       ? DRAFTS_DIR
-                         : entry.source == LibraryEntry::SOURCE_PUBLISHED ? PUBLISHED_DIR
-                                                                          : DOWNLOADED_DIR;
-    const std::string stem = _path(std::string(folder) + "/" + _safe_file_component(level_id));
-    const std::string level_path =
-        entry.local_path.empty() ? stem + Level::FILE_EXTENSION : entry.local_path;
-    if (level_path != stem + ".velmora" && level_path != stem + ".Velmora") return false;
-    const std::string cover_path = _thumbnail_path(level_id);
-    if (!entry.thumbnail_path.empty() && entry.thumbnail_path != cover_path) return false;
+    const std::string level_path = _own_level_path(level_id, entry);
+    const std::string cover_path = _own_cover_path(level_id, entry);
+    if (level_path.empty() || cover_path.empty()) return false;
 
     const engine::Json decoded = _load_level_file(level_path);
     std::vector<std::pair<std::string, std::string>> backups;
@@ -277,7 +268,7 @@ engine::Json CommunityLevelService::_load_cached_level(const std::string &level_
              entry.source != LibraryEntry::SOURCE_DOWNLOADED) ||
             entry.origin.value_or("") == "file")
             return engine::Json::object();
-        engine::Json level = _read_cached_definition(entry.local_path);
+        engine::Json level = _read_cached_definition(_own_level_path(level_id, entry));
         if (!level.empty()) return level;
     }
     const std::string safe = _safe_file_component(level_id);

@@ -186,6 +186,42 @@ TEST_F(CommunityTest, ATamperedIndexDeletesNothingOutsideItsFolder) {
     }
 }
 
+TEST_F(CommunityTest, ATamperedIndexReadsAndCopiesNothingOutsideItsFolder) {
+    start();
+    const std::string id = "draft-1-reach";
+    engine::Image cover(64, 36, 0x336699ff);
+    ASSERT_TRUE(service->save_draft(complete_level("Reach", id), &cover).ok);
+    ASSERT_FALSE(service->load_draft(id).empty());
+    // A level and a cover of another course, outside the library's folders.
+    write("elsewhere.velmora", VelmoraLevelDefinition::encode(complete_level("Elsewhere", id)));
+    write("elsewhere.jpg", read("Thumbnails/" + id + ".jpg"));
+
+    service->_library[id].local_path = service->_path("elsewhere.velmora");
+    EXPECT_TRUE(service->load_draft(id).empty());
+    EXPECT_FALSE(service->duplicate_creation(id).ok);
+
+    service->_library[id].local_path = service->_path("Drafts/" + id + ".velmora");
+    service->_library[id].thumbnail_path = service->_path("elsewhere.jpg");
+    const CommunityResult copy = service->duplicate_creation(id);
+    ASSERT_TRUE(copy.ok) << copy.error;
+    EXPECT_FALSE(copy.value("cover_copied").get<bool>());
+}
+
+TEST_F(CommunityTest, TwoIdsOfOneFileNameCannotOverwriteEachOther) {
+    start();
+    ASSERT_TRUE(service->save_draft(complete_level("First", "draft-xy")).ok);
+    const std::string first = read("Drafts/draft-xy.velmora");
+    const CommunityResult second = service->save_draft(complete_level("Second", "draft-x/y"));
+    EXPECT_FALSE(second.ok);
+    EXPECT_EQ(second.error,
+              "This level could not be saved: another saved level already uses its file name.");
+    EXPECT_EQ(read("Drafts/draft-xy.velmora"), first);
+    EXPECT_FALSE(service->library_entry("draft-x/y").has_value());
+    EXPECT_EQ(service->load_draft("draft-xy")["title"], "First");
+    // The same id saved again is its own file, not a collision.
+    EXPECT_TRUE(service->save_draft(complete_level("First again", "draft-xy")).ok);
+}
+
 TEST_F(CommunityTest, AFailedIndexSaveOnDeletionRestoresTheFiles) {
     start();
     const std::string id = "draft-1-restore";
