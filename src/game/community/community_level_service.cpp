@@ -18,12 +18,12 @@
 #include "engine/io/unicode.h"
 #include "engine/render/texture.h"
 #include "game/community/creator_identity.h"
+#include "game/core/privacy_settings.h"
+#include "game/core/project_keys.h"
+#include "game/core/scene_transition.h"
 #include "game/level/editor_course_tools.h"
 #include "game/level/prepared_level_cache.h"
-#include "game/core/privacy_settings.h"
-#include "game/core/scene_transition.h"
 #include "game/level/velmora_level_definition.h"
-#include "game/core/project_keys.h"
 
 namespace velmora {
 
@@ -356,7 +356,7 @@ std::string CommunityLevelService::_draft_path(const std::string &level_id) cons
 }
 
 std::string CommunityLevelService::_own_level_path(const std::string &level_id,
-                                                  const LibraryEntry &entry) const {
+                                                   const LibraryEntry &entry) const {
     const char *folder = entry.source == LibraryEntry::SOURCE_DRAFT       ? DRAFTS_DIR
                          : entry.source == LibraryEntry::SOURCE_PUBLISHED ? PUBLISHED_DIR
                                                                           : DOWNLOADED_DIR;
@@ -368,7 +368,7 @@ std::string CommunityLevelService::_own_level_path(const std::string &level_id,
 }
 
 std::string CommunityLevelService::_own_cover_path(const std::string &level_id,
-                                                  const LibraryEntry &entry) const {
+                                                   const LibraryEntry &entry) const {
     const std::string cover = _thumbnail_path(level_id);
     return entry.thumbnail_path.empty() || entry.thumbnail_path == cover ? cover : "";
 }
