@@ -504,7 +504,10 @@ void GameplayHud::_open_pause() {
 }
 
 engine::Task<> GameplayHud::_opening() {
-    co_await _animate(true)->finished;
+    // Waits on the signal alone: a frame holding the tween itself would keep it, and with it
+    // this wait, alive for ever when the panel is left mid-animation.
+    auto animated = _animate(true)->finished.next();
+    co_await animated;
     if (!is_inside_tree() || !_model.pause_open()) co_return;
     _model.opened();
     _focus_main_action();
@@ -513,7 +516,10 @@ engine::Task<> GameplayHud::_opening() {
 engine::Task<> GameplayHud::_resume() {
     if (!is_inside_tree() || !_model.may_resume()) co_return;
     _model.closing();
-    co_await _animate(false)->finished;
+    // Waits on the signal alone: a frame holding the tween itself would keep it, and with it
+    // this wait, alive for ever when the panel is left mid-animation.
+    auto animated = _animate(false)->finished.next();
+    co_await animated;
     if (!is_inside_tree()) co_return;
     // The tree runs again before the clock resumes, so no paused time leaks into the run.
     tree()->set_pause(false);
@@ -531,7 +537,10 @@ engine::Task<> GameplayHud::_leave(bool restarting) {
     const bool gameplay_before = _model.gameplay_enabled();
     _model.leaving();
     reset_touch_input();
-    co_await _animate(false)->finished;
+    // Waits on the signal alone: a frame holding the tween itself would keep it, and with it
+    // this wait, alive for ever when the panel is left mid-animation.
+    auto animated = _animate(false)->finished.next();
+    co_await animated;
     if (!is_inside_tree()) co_return;
     if (auto *ads = services().find<InterstitialAds>()) {
         // Still paused here: the pacing records a restart only while the run is paused.

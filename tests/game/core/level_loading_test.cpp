@@ -50,6 +50,7 @@ struct LevelLoadingTest : ::testing::Test {
         t.step();
     }
     void TearDown() override {
+        audio.detach();  // the server outlives the tree it listens to
         for (const std::string &path : registered)
             engine::ResourceLoader::instance().unregister_scene(path);
     }

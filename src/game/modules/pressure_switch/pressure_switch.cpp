@@ -132,7 +132,9 @@ bool PressureSwitch::_has_top_contact(const engine::RigidBody3D &body) const {
     if (!(scale > 0.0f)) return false;
     const engine::Vector3 up = frame.basis.y.normalized();
     const float tolerance = CONTACT_TOLERANCE / scale;
-    for (const engine::PhysicsContact &contact : body.get_direct_state().get_contacts()) {
+    // The state is a copy: its contacts must outlive the loop over them.
+    const auto state = body.get_direct_state();
+    for (const engine::PhysicsContact &contact : state.get_contacts()) {
         if (contact.collider_object != static_cast<const void *>(_platform) &&
             contact.collider != _platform->get_rid())
             continue;
