@@ -288,8 +288,9 @@ std::vector<CoursePieceDescription> trap_pieces() {
         {"arm_pendulum", pendulum}, {"arm_dropper", dropper}, {"arm_flipper", flipper},
         {"arm_wobbler", wobbler},   {"arm_orbiter", orbiter}, {"arm_spinner", spinner},
     };
-    for (const auto &[name, make] : kinds) {
-        const std::string base = name;
+    for (const auto &kind : kinds) {
+        const std::string base = kind.first;
+        const Maker make = kind.second;
         pieces.push_back({base, [base, make] { return make(base, 0.0); }});
         pieces.push_back({base + "_b", [base, make] { return make(base + "_b", 0.5); }});
     }
