@@ -11,29 +11,12 @@
 #include "engine/render/box_mesh.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
-#include "engine/resource/resource_loader.h"
 #include "game/modules/feedback/special_feedback.h"
 #include "game/modules/kit/box_geometry.h"
 #include "game/modules/kit/module_ball.h"
 #include "game/modules/kit/workshop_visuals.h"
 
 namespace velmora {
-
-namespace {
-
-bool is_finite(const engine::Transform3D &t) {
-    return ModuleBall::is_finite(t.basis.x) && ModuleBall::is_finite(t.basis.y) &&
-           ModuleBall::is_finite(t.basis.z) && ModuleBall::is_finite(t.origin);
-}
-
-std::shared_ptr<engine::Material> band_material(const char *path) {
-    engine::ResourceLoader &loader = engine::ResourceLoader::instance();
-    if (loader.exists(path))
-        if (auto packaged = loader.load(path).get<engine::Material>()) return packaged;
-    return WorkshopVisuals::material(WorkshopVisuals::BRASS, 0.8f);
-}
-
-}  // namespace
 
 void DestructibleBlock::set_break_speed(double value) {
     _break_speed = std::isfinite(value) ? value : DEFAULT_BREAK_SPEED;
@@ -66,7 +49,8 @@ void DestructibleBlock::_ready() {
     if (_body) _collision = _body->find_child_of_type<engine::CollisionShape3D>(false);
     if (_candidates)
         _candidate_shape = _candidates->find_child_of_type<engine::CollisionShape3D>(false);
-    _band = band_material(BAND_MATERIAL);
+    _band = WorkshopVisuals::packaged(BAND_MATERIAL,
+                                      WorkshopVisuals::material(WorkshopVisuals::BRASS, 0.8f));
     if (_candidates) {
         _candidates->body_entered.connect(this, &DestructibleBlock::_on_body_entered);
         _candidates->body_exited.connect(this, &DestructibleBlock::_on_body_exited);
@@ -235,7 +219,7 @@ void DestructibleBlock::_process(double delta) {
 void DestructibleBlock::_refresh_geometry(bool forced) {
     if (!is_inside_tree() || !_body) return;
     const engine::Transform3D placement = global_transform();
-    if (!is_finite(placement) || ModuleBall::is_degenerate(placement.basis)) return;
+    if (!ModuleBall::is_finite(placement) || ModuleBall::is_degenerate(placement.basis)) return;
     if (!forced && _placed && placement.is_equal_approx(_last_placement) &&
         _dimensions.is_equal_approx(_last_dimensions))
         return;

@@ -49,6 +49,11 @@ bool ModuleBall::is_finite(const engine::Vector3 &v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+bool ModuleBall::is_finite(const engine::Transform3D &t) {
+    return is_finite(t.basis.x) && is_finite(t.basis.y) && is_finite(t.basis.z) &&
+           is_finite(t.origin);
+}
+
 bool ModuleBall::is_degenerate(const engine::Basis &basis) {
     const float det = basis.determinant();
     return !std::isfinite(det) || std::fabs(det) < 0.000001f;

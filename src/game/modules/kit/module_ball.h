@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/math/basis.h"
+#include "engine/math/transform_3d.h"
 #include "engine/math/vector3.h"
 
 namespace engine {
@@ -33,6 +34,7 @@ public:
     // The capture-owner meta names a holder that still exists (other than `except`).
     static bool has_live_holder(const engine::Node &body, const engine::Node *except = nullptr);
     static bool is_finite(const engine::Vector3 &v);
+    static bool is_finite(const engine::Transform3D &t);
     static bool is_degenerate(const engine::Basis &basis);
 
     // The pad test: the ball's centre lies above the platform's local y = 0 and one of its

@@ -97,6 +97,14 @@ std::shared_ptr<engine::Material> WorkshopVisuals::wood() {
     return shared;
 }
 
+std::shared_ptr<engine::Material> WorkshopVisuals::packaged(
+    const char *path, std::shared_ptr<engine::Material> fallback) {
+    engine::ResourceLoader &loader = engine::ResourceLoader::instance();
+    if (loader.exists(path))
+        if (auto found = loader.load(path).get<engine::Material>()) return found;
+    return fallback;
+}
+
 std::shared_ptr<engine::StandardMaterial> WorkshopVisuals::material(const engine::Color &color,
                                                                     float metallic) {
     auto surface = std::make_shared<engine::StandardMaterial>();

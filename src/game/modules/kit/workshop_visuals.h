@@ -33,6 +33,9 @@ public:
     // light wood grain mapped in world space, so every module reads as one piece of joinery.
     static std::shared_ptr<engine::Material> wood();
 
+    // The packaged material at `path`, or `fallback` when it is missing or not a material.
+    static std::shared_ptr<engine::Material> packaged(const char *path,
+                                                      std::shared_ptr<engine::Material> fallback);
     static std::shared_ptr<engine::StandardMaterial> material(const engine::Color &color,
                                                               float metallic = 0.0f);
     // A glowing material (the caller animates it).

@@ -9,29 +9,12 @@
 #include "engine/physics/rigid_body_3d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
-#include "engine/resource/resource_loader.h"
 #include "game/modules/feedback/special_feedback.h"
 #include "game/modules/kit/box_geometry.h"
 #include "game/modules/kit/module_ball.h"
 #include "game/modules/kit/workshop_visuals.h"
 
 namespace velmora {
-
-namespace {
-
-bool is_finite(const engine::Transform3D &t) {
-    return ModuleBall::is_finite(t.basis.x) && ModuleBall::is_finite(t.basis.y) &&
-           ModuleBall::is_finite(t.basis.z) && ModuleBall::is_finite(t.origin);
-}
-
-std::shared_ptr<engine::Material> band_material(const char *path) {
-    engine::ResourceLoader &loader = engine::ResourceLoader::instance();
-    if (loader.exists(path))
-        if (auto packaged = loader.load(path).get<engine::Material>()) return packaged;
-    return WorkshopVisuals::material(WorkshopVisuals::BRASS, 0.8f);
-}
-
-}  // namespace
 
 void PushableCube::set_body_mass(double value) {
     _body_mass = std::isfinite(value) ? value : DEFAULT_BODY_MASS;
@@ -56,7 +39,8 @@ void PushableCube::_ready() {
     _wood = get_node<engine::MeshInstance3D>("Body/Wood");
     _straps = get_node<engine::Node3D>("Body/Straps");
     if (_body) _collision = _body->find_child_of_type<engine::CollisionShape3D>(false);
-    _band = band_material(BAND_MATERIAL);
+    _band = WorkshopVisuals::packaged(BAND_MATERIAL,
+                                      WorkshopVisuals::material(WorkshopVisuals::BRASS, 0.8f));
     set_process(true);
     finish_setup();  // applying the mode forces the first refresh
 }
@@ -76,7 +60,7 @@ void PushableCube::_process(double) {
 void PushableCube::_refresh_geometry(bool forced) {
     if (!is_inside_tree() || !_body) return;
     const engine::Transform3D placement = global_transform();
-    if (!is_finite(placement) || ModuleBall::is_degenerate(placement.basis)) return;
+    if (!ModuleBall::is_finite(placement) || ModuleBall::is_degenerate(placement.basis)) return;
     if (!forced && _placed && placement.is_equal_approx(_last_placement) &&
         _dimensions.is_equal_approx(_last_dimensions) && std::fabs(_body_mass - _last_mass) < 1e-6)
         return;

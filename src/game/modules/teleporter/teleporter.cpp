@@ -27,9 +27,7 @@ const engine::Color PAIRED_COLOR(0.08f, 0.86f, 0.98f);
 const engine::Color UNPAIRED_COLOR(1.0f, 0.45f, 0.12f);
 
 bool placeable(const engine::Transform3D &frame) {
-    return ModuleBall::is_finite(frame.origin) && ModuleBall::is_finite(frame.basis.x) &&
-           ModuleBall::is_finite(frame.basis.y) && ModuleBall::is_finite(frame.basis.z) &&
-           !ModuleBall::is_degenerate(frame.basis);
+    return ModuleBall::is_finite(frame) && !ModuleBall::is_degenerate(frame.basis);
 }
 
 // The meta names a portal that still exists.
