@@ -13,6 +13,10 @@ velmora_code_resource("Menu/language_picker.scn" frontend/language_picker/* fron
 # The course menu and its cards share their look and the drawn stand-in for a missing preview.
 velmora_code_resource("Menu/menu.scn" frontend/course_menu/* frontend/sky_backdrop.*)
 velmora_code_resource("Menu/level_card.scn" frontend/course_menu/*)
+# Stand-ins for the player guide and the community browser until those screens exist.
+velmora_code_resource("Menu/game_guide_overlay.scn" frontend/stand_ins/player_guide_stand_in.*)
+velmora_code_resource("Community/community_level_browser.scn"
+                      frontend/stand_ins/community_browser_stand_in.* frontend/sky_backdrop.*)
 velmora_code_resource("Menu/loading_overlay.scn" play/loading_overlay.* core/loading_panel.h)
 velmora_code_resource("Menu/level_complete_overlay.scn" play/results/* core/community_votes.h
                       core/run_result.h)

@@ -8,6 +8,8 @@
 #include "game/frontend/home/start_screen.h"
 #include "game/frontend/intro/startup_intro.h"
 #include "game/frontend/language_picker/language_picker.h"
+#include "game/frontend/stand_ins/community_browser_stand_in.h"
+#include "game/frontend/stand_ins/player_guide_stand_in.h"
 
 namespace velmora {
 
@@ -58,6 +60,26 @@ void register_frontend_resources(engine::ClassDB &classes, engine::ResourceLoade
         .signal("confirmed")
         .signal("closed");
     loader.register_scene(LanguagePicker::PATH, [] { return new LanguagePicker(); });
+
+    // Until their own screens exist, the player guide and the community browser are stand-ins
+    // that close at once, reached by path and by name as the real screens will be.
+    classes.register_class<PlayerGuideStandIn, engine::Control>("PlayerGuideStandIn")
+        .method("open",
+                [](PlayerGuideStandIn &guide, const engine::VariantArray &args) {
+                    guide.open(args.size() > 0 ? args[0].as_string("contents") : "contents",
+                               args.size() > 1 ? args[1].as_string("") : "");
+                    return engine::Variant();
+                })
+        .method("current_topic",
+                [](PlayerGuideStandIn &guide, const engine::VariantArray &) {
+                    return engine::Variant(guide.current_topic());
+                })
+        .signal("closed", &PlayerGuideStandIn::closed)
+        .signal("setup_requested", &PlayerGuideStandIn::setup_requested);
+    loader.register_scene(PlayerGuideStandIn::PATH, [] { return new PlayerGuideStandIn(); });
+    classes.register_class<CommunityBrowserStandIn, engine::Control>("CommunityBrowserStandIn");
+    loader.register_scene(CommunityBrowserStandIn::PATH,
+                          [] { return new CommunityBrowserStandIn(); });
 }
 
 }  // namespace velmora
