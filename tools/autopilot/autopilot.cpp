@@ -65,9 +65,9 @@
 #include "game/play/ball.h"
 #include "game/play/ball_camera.h"
 #include "game/play/gameplay_hud.h"
-#include "game/play/results/level_complete_overlay.h"
 #include "game/play/map_start_stop.h"
 #include "game/play/play_scenes.h"
+#include "game/play/results/level_complete_overlay.h"
 
 namespace {
 
@@ -225,28 +225,6 @@ int parse(int argc, char **argv, Options &options) {
             options.paths.push_back(velmora::LevelManager::scene_path(level));
     if (options.paths.empty()) options.paths.push_back(velmora::PlayScenes::TEST_COURSE_SCENE);
     return 0;
-}
-
-// The route of a course: the page's own "route_points", else those of the first node below it
-// that carries them (the bonus course's controller), in world positions.
-std::vector<Vector3> course_route(engine::Node *page) {
-    std::vector<Vector3> route;
-    std::vector<engine::Node *> pending{page};
-    while (!pending.empty() && route.empty()) {
-        engine::Node *node = pending.front();
-        pending.erase(pending.begin());
-        if (node->has_meta("route_points")) {
-            engine::Transform3D frame;
-            if (auto *spatial = dynamic_cast<engine::Node3D *>(node))
-                frame = spatial->global_transform();
-            const engine::Variant meta = node->get_meta("route_points");
-            if (const auto *points = meta.get_if<engine::VariantArray>())
-                for (const engine::Variant &p : *points)
-                    if (const auto *v = p.get_if<Vector3>()) route.push_back(frame.xform(*v));
-        }
-        for (engine::Node *child : node->children()) pending.push_back(child);
-    }
-    return route;
 }
 
 // The route of a level record: along the connector chain of its pieces where it has one (each
@@ -464,7 +442,7 @@ private:
         auto *ball = page ? page->find_child_of_type<Ball>() : nullptr;
         if (!ball) return Try::Stopped;
         if (_options.set_friction) ball->set_friction(_options.friction);
-        std::vector<Vector3> route = course_route(page);
+        std::vector<Vector3> route = velmora::autopilot::CoursePilot::route_of(page);
         if (route.empty()) route = _level_route;
         velmora::autopilot::CoursePilot pilot(route);
         std::vector<velmora::MapStartStop *> portals =

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/node.h"
+#include "engine/core/node_3d.h"
+#include "engine/core/variant.h"
+#include "engine/math/transform_3d.h"
+
 namespace velmora::autopilot {
 
 namespace {
@@ -28,6 +33,27 @@ float project(const Vector3 &a, const Vector3 &b, const Vector3 &p) {
 }  // namespace
 
 CoursePilot::CoursePilot(std::vector<engine::Vector3> route) : _route(std::move(route)) {}
+
+std::vector<Vector3> CoursePilot::route_of(engine::Node *page) {
+    std::vector<Vector3> route;
+    if (!page) return route;
+    std::vector<engine::Node *> pending{page};
+    while (!pending.empty() && route.empty()) {
+        engine::Node *node = pending.front();
+        pending.erase(pending.begin());
+        if (node->has_meta("route_points")) {
+            engine::Transform3D frame;
+            if (auto *spatial = dynamic_cast<engine::Node3D *>(node))
+                frame = spatial->global_transform();
+            const engine::Variant meta = node->get_meta("route_points");
+            if (const auto *points = meta.get_if<engine::VariantArray>())
+                for (const engine::Variant &p : *points)
+                    if (const auto *v = p.get_if<Vector3>()) route.push_back(frame.xform(*v));
+        }
+        for (engine::Node *child : node->children()) pending.push_back(child);
+    }
+    return route;
+}
 
 void CoursePilot::reset() {
     _segment = 0;

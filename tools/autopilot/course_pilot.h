@@ -2,12 +2,19 @@
 // actions a player's keys and sticks give. Each physics step it picks a point ahead on the
 // route, slows for the bends coming up, and asks for the velocity that takes the ball there,
 // expressed relative to the ball's camera, which it also turns towards the way ahead.
+//
+//   CoursePilot pilot(CoursePilot::route_of(course_page));
+//   PilotCommand command = pilot.steer(ball_position, ball_velocity, camera_forward, right);
 #pragma once
 
 #include <vector>
 
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
+
+namespace engine {
+class Node;
+}
 
 namespace velmora::autopilot {
 
@@ -19,6 +26,11 @@ struct PilotCommand {
 class CoursePilot {
 public:
     explicit CoursePilot(std::vector<engine::Vector3> route);
+
+    // The route a course scene carries: the page's own "route_points" meta, else that of the
+    // first node below it that has one (the bonus course's controller), in world positions;
+    // empty when the scene carries none.
+    static std::vector<engine::Vector3> route_of(engine::Node *page);
 
     // Forgets the progress along the route (a new attempt, or a respawn far behind).
     void reset();
