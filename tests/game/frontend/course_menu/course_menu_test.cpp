@@ -299,6 +299,9 @@ TEST_F(CourseMenuTest, AProgressChangeRebuildsOneCardAndMarkerPerCourseInOrder) 
 }
 
 TEST_F(CourseMenuTest, TheLaunchAnimatesThenLoadsAndAFailedLoadRestoresThePage) {
+    // Course 2's scene fails to build, whether or not this build packages the course.
+    const std::string path = LevelManager::scene_path(2);
+    engine::ResourceLoader::instance().register_scene(path, [] { return nullptr; });
     complete(2);
     open();
     t.advance(0.6);
@@ -310,9 +313,14 @@ TEST_F(CourseMenuTest, TheLaunchAnimatesThenLoadsAndAFailedLoadRestoresThePage) 
     EXPECT_EQ(levels->loading_level(), 0) << "the load waits for the animation";
     action(engine::InputMap::UI_CANCEL);  // refused while launching
     EXPECT_EQ(t.tree().current_scene(), menu);
-    // No course scene is packaged in this tree, so the load fails at once.
-    t.advance(0.4);
-    EXPECT_FALSE(menu->is_launching());
+    ASSERT_TRUE(t.step_until(
+        [&] {
+            engine::ResourceLoader::instance().wait_idle();
+            return !menu->is_launching();
+        },
+        120));
+    engine::ResourceLoader::instance().unregister_scene(path);
+    EXPECT_EQ(t.tree().current_scene(), menu);
     EXPECT_FALSE(menu->part("Fade")->is_visible());
     EXPECT_FLOAT_EQ(menu->part("DetailPanel")->modulate().a, 1.0f);
     EXPECT_FLOAT_EQ(menu->part("CarouselBlock")->modulate().a, 1.0f);
