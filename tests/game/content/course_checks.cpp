@@ -168,6 +168,16 @@ std::string CourseChecks::_where(float distance) const {
     return format("%.1f m along the route", double(distance));
 }
 
+void CourseChecks::_rest_traps() const {
+    for (MotionBehaviour *trap : _root.find_children_of_type<MotionBehaviour>()) {
+        walk(*trap, [](engine::Node &node) {
+            if (auto *moving = dynamic_cast<engine::AnimatableBody3D *>(&node))
+                moving->set_sync_to_physics(false);
+        });
+        if (engine::Node3D *body = trap->moving_body()) body->set_transform(trap->base_transform());
+    }
+}
+
 CourseChecks::Hit CourseChecks::_ray_down(const Vector3 &from, float length) const {
     Hit out;
     if (!_space) return out;
@@ -183,8 +193,18 @@ CourseChecks::Hit CourseChecks::_ray_down(const Vector3 &from, float length) con
     return out;
 }
 
-bool CourseChecks::_supported(const Vector3 &on_track) const {
-    return _ray_down(on_track + UP * RAY_ABOVE, RAY_LENGTH).hit;
+CourseChecks::Hit CourseChecks::_floor_under(const Vector3 &from, float length,
+                                             const Vector3 &along) const {
+    Hit centre = _ray_down(from, length);
+    if (centre.hit) return centre;
+    const Hit ahead = _ray_down(from + along * (SLIT * 0.5f), length);
+    const Hit behind = _ray_down(from - along * (SLIT * 0.5f), length);
+    if (!ahead.hit || !behind.hit) return centre;
+    return ahead.position.y >= behind.position.y ? ahead : behind;
+}
+
+bool CourseChecks::_supported(const Sample &sample) const {
+    return _floor_under(sample.at + UP * RAY_ABOVE, RAY_LENGTH, sample.along).hit;
 }
 
 bool CourseChecks::_sphere_free(const Vector3 &centre) const {
@@ -210,7 +230,7 @@ bool CourseChecks::_cell_free(const Sample &sample) const {
     for (int i = 0; i <= int(2 * REACH / STEP); ++i) {
         const float offset = (i % 2 ? 1.0f : -1.0f) * STEP * float((i + 1) / 2);
         const Vector3 base = sample.at + across * offset;
-        const Hit floor = _ray_down(base + UP * LIFT, RAY_LENGTH);
+        const Hit floor = _floor_under(base + UP * LIFT, RAY_LENGTH, sample.along);
         if (floor.hit && _sphere_free(floor.position + UP * LIFT)) return true;
     }
     return false;
@@ -303,6 +323,7 @@ std::vector<std::string> CourseChecks::chain() const {
 }
 
 std::vector<std::string> CourseChecks::support() const {
+    _rest_traps();
     std::vector<std::string> faults;
     const Sample *first_bare = nullptr;
     const Sample *last_bare = nullptr;
@@ -313,7 +334,7 @@ std::vector<std::string> CourseChecks::support() const {
         first_bare = last_bare = nullptr;
     };
     for (const Sample &sample : _samples) {
-        if (sample.in_air || _supported(sample.at)) {
+        if (sample.in_air || _supported(sample)) {
             report();
             continue;
         }
@@ -325,6 +346,7 @@ std::vector<std::string> CourseChecks::support() const {
 }
 
 std::vector<std::string> CourseChecks::jumps() const {
+    _rest_traps();
     std::vector<std::string> faults;
     for (const Gap &gap : _gaps) {
         if (gap.kind != "jump") continue;
@@ -367,6 +389,7 @@ std::vector<std::string> CourseChecks::jumps() const {
 }
 
 std::vector<std::string> CourseChecks::checkpoints() const {
+    _rest_traps();
     std::vector<std::string> faults;
     const auto found = _root.find_children_of_type<Checkpoint>();
     const int count = int(found.size());
@@ -387,6 +410,7 @@ std::vector<std::string> CourseChecks::checkpoints() const {
 }
 
 std::vector<std::string> CourseChecks::finish() const {
+    _rest_traps();
     MapStartStop *portal = nullptr;
     for (MapStartStop *candidate : _root.find_children_of_type<MapStartStop>())
         if (MapStartStop::is_finish_name(candidate->name())) portal = candidate;
@@ -443,17 +467,13 @@ double CourseChecks::cycle_of(const MotionBehaviour &trap) {
 std::vector<std::string> CourseChecks::traps() const {
     std::vector<std::string> faults;
     if (!_space) return faults;
+    _rest_traps();
     for (MotionBehaviour *trap : _root.find_children_of_type<MotionBehaviour>()) {
         auto *body = dynamic_cast<engine::CollisionObject3D *>(trap->moving_body());
         if (!body) {
             faults.push_back(format("the trap %s has no moving part", trap->path().c_str()));
             continue;
         }
-        // The samples place the moving parts at once rather than during a physics step.
-        walk(*trap, [](engine::Node &node) {
-            if (auto *moving = dynamic_cast<engine::AnimatableBody3D *>(&node))
-                moving->set_sync_to_physics(false);
-        });
         const double cycle = cycle_of(*trap);
         auto time_of = [&](int k) { return cycle * double(k) / TRAP_SAMPLES; };
         // The cells the trap can reach: the route inside the space its part sweeps.

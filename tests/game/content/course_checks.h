@@ -9,7 +9,8 @@
 // Start to Finish), "route_gaps" ({"from", "to", "kind"}: between those route points the ball is
 // in the air or carried), "course_links" ({"exit", "entry", "join"}: object ids of joined pieces)
 // and "course_number". Trap sampling moves the traps and leaves them where the last sample put
-// them, so a course that was sampled is not played afterwards.
+// them, so a course that was sampled is not played afterwards; the checks of the still track put
+// every trap in its rest pose first.
 #pragma once
 
 #include <string>
@@ -53,6 +54,8 @@ public:
     static constexpr float RAY_ABOVE = 1.0f;
     static constexpr float RAY_LENGTH = 1.5f;
     static constexpr float BALL_RADIUS = 0.5f;
+    // A ball over a slit this wide between two boards sinks 2 cm into it: it rolls on.
+    static constexpr float SLIT = 0.3f;
     static constexpr float CHAIN_DISTANCE = 0.0001f;
     static constexpr float CHAIN_DEGREES = 0.01f;
     static constexpr float JOIN_DISTANCE = 0.05f;
@@ -102,8 +105,13 @@ private:
         void *collider = nullptr;
     };
 
+    // Every trap's moving part placed at once where it is set and in its rest pose (a floor
+    // panel shut), as the checks of the still track see it.
+    void _rest_traps() const;
     Hit _ray_down(const engine::Vector3 &from, float length) const;
-    bool _supported(const engine::Vector3 &on_track) const;
+    // The floor under `from`, a slit narrower than SLIT across `along` bridged.
+    Hit _floor_under(const engine::Vector3 &from, float length, const engine::Vector3 &along) const;
+    bool _supported(const Sample &sample) const;
     bool _sphere_free(const engine::Vector3 &centre) const;
     // Whether a ball can stand somewhere across the track at the sample.
     bool _cell_free(const Sample &sample) const;

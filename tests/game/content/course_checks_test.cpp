@@ -132,6 +132,15 @@ TEST_F(CourseChecksTest, EveryBakedCourseIsPlayable) {
         engine::Node3D *course = load_baked(number);
         ASSERT_NE(course, nullptr) << "course " << number << " does not load";
         enter(tree, course);
+        const CourseChecks checks(*course, number);
+        int jumps = 0;
+        for (const CourseChecks::Gap &gap : checks.gaps()) jumps += gap.kind == "jump";
+        std::printf("course %d: %.0f m of route, %d gaps (%d jumps), %d traps, %d checkpoints\n",
+                    number,
+                    checks.samples().empty() ? 0.0 : double(checks.samples().back().distance),
+                    int(checks.gaps().size()), jumps,
+                    int(course->find_children_of_type<MotionBehaviour>().size()),
+                    int(course->find_children_of_type<Checkpoint>().size()));
         for (const std::string &fault : all_faults(*course, number))
             ADD_FAILURE() << "course " << number << " " << fault;
     }
