@@ -54,8 +54,13 @@ void main() {
     vec4 world = model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_local = a_position;
-    // The inverse transpose keeps normals perpendicular under non-uniform scale.
-    v_normal = transpose(inverse(mat3(model))) * a_normal;
+    // Normals stay perpendicular under non-uniform scale through the inverse transpose; its
+    // cofactor form (the columns' cross products) is the same up to a positive factor once the
+    // determinant's sign is kept, which the fragment's normalize removes, and costs a fraction of
+    // a matrix inverse per vertex.
+    mat3 m = mat3(model);
+    mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    v_normal = cofactor * a_normal * (dot(m[0], cofactor[0]) < 0.0 ? -1.0 : 1.0);
     v_local_normal = a_normal;
     v_uv = a_uv;
     v_color = a_color;
