@@ -62,6 +62,8 @@
 #include "game/level/editor_course_tools.h"
 #include "game/level/level_asset_catalog.h"
 #include "game/level/velmora_level_definition.h"
+#include "game/modules/motion/hit_arm.h"
+#include "game/modules/motion/propeller_arm.h"
 #include "game/play/ball.h"
 #include "game/play/ball_camera.h"
 #include "game/play/gameplay_hud.h"
@@ -263,6 +265,42 @@ std::vector<Vector3> level_route(const engine::Json &level) {
     return route;
 }
 
+// The moving traps the pilot passes with care. A propeller's blades sweep nearly the whole deck:
+// it is passed slowly, on the side where the blades move along with the ball, so a touch pushes
+// it on rather than back or over the edge. A hit arm reaches only to the middle of the deck: it
+// is passed on the far half.
+std::vector<velmora::autopilot::CoursePilot::Hazard> trap_hazards(
+    engine::Node *page, const velmora::autopilot::CoursePilot &pilot) {
+    constexpr float PROPELLER_REACH = 3.0f, PROPELLER_SPEED = 4.0f, PROPELLER_LEAN = 1.1f;
+    constexpr float ARM_REACH = 4.5f, ARM_LEAN = 1.0f;
+    std::vector<velmora::autopilot::CoursePilot::Hazard> hazards;
+    for (auto *arm : page->find_children_of_type<velmora::PropellerArm>()) {
+        engine::Node3D *blades = arm->moving_body();
+        if (!blades) continue;
+        const Vector3 along = pilot.direction_near(blades->global_position());
+        // Blades turning about +y (counter-clockwise seen from above) move along the travel on
+        // its right; turning the other way, on its left.
+        const Vector3 spin_axis = arm->global_transform().basis.y;
+        const float sense = arm->blade_turns_per_second * spin_axis.y >= 0.0 ? 1.0f : -1.0f;
+        const Vector3 right = along.cross(Vector3(0, 1, 0));
+        hazards.push_back({blades->global_position(), right * (PROPELLER_LEAN * sense),
+                           PROPELLER_REACH, PROPELLER_SPEED});
+    }
+    for (auto *arm : page->find_children_of_type<velmora::HitArm>()) {
+        engine::Node3D *body = arm->moving_body();
+        if (!body) continue;
+        Vector3 away = arm->global_transform().basis.xform(arm->hit_direction);
+        away.y = 0.0f;
+        if (away.length() < 1e-3f) continue;
+        // The body rests off the deck on the side opposite its punch; the deck's middle lies
+        // its reach along the punch.
+        const Vector3 middle =
+            body->global_position() + away.normalized() * float(arm->hit_distance);
+        hazards.push_back({middle, away.normalized() * ARM_LEAN, ARM_REACH});
+    }
+    return hazards;
+}
+
 struct RunReport {
     bool finished = false;
     double time = -1.0;
@@ -445,6 +483,7 @@ private:
         std::vector<Vector3> route = velmora::autopilot::CoursePilot::route_of(page);
         if (route.empty()) route = _level_route;
         velmora::autopilot::CoursePilot pilot(route);
+        pilot.set_hazards(trap_hazards(page, pilot));
         std::vector<velmora::MapStartStop *> portals =
             page->find_children_of_type<velmora::MapStartStop>();
 

@@ -59,6 +59,22 @@ void CoursePilot::reset() {
     _segment = 0;
 }
 
+Vector3 CoursePilot::direction_near(const Vector3 &point) const {
+    Vector3 best;
+    float best_distance = 1e9f;
+    for (std::size_t i = 0; i + 1 < _route.size(); ++i) {
+        const Vector3 a = _route[i], b = _route[i + 1];
+        if (flat(b - a).length() < 1e-3f) continue;
+        const Vector3 p = a + (b - a) * project(a, b, point);
+        const float d = (p - point).length();
+        if (d < best_distance) {
+            best_distance = d;
+            best = flat(b - a).normalized();
+        }
+    }
+    return best;
+}
+
 Vector3 CoursePilot::_ahead(int from, const Vector3 &projection, float distance) const {
     Vector3 at = projection;
     for (int i = from; i + 1 < int(_route.size()); ++i) {
@@ -113,13 +129,22 @@ PilotCommand CoursePilot::steer(const Vector3 &position, const Vector3 &velocity
     const Vector3 flat_velocity = flat(velocity);
     const float speed = flat_velocity.length();
     const float look = std::clamp(2.5f + 0.3f * speed, 3.0f, 7.0f);
-    const Vector3 target = _ahead(_segment, projection, look);
+    Vector3 target = _ahead(_segment, projection, look);
+    float speed_cap = CRUISE_SPEED;
+    for (const Hazard &hazard : _hazards) {
+        const float near = std::min(flat(hazard.centre - position).length(),
+                                    flat(hazard.centre - target).length());
+        if (near > hazard.reach) continue;
+        speed_cap = std::min(speed_cap, hazard.speed);
+        target += flat(hazard.lean);
+    }
     Vector3 direction = flat(target - position);
     direction = direction.length() > 1e-4f ? direction.normalized() : flat(b - a).normalized();
 
     const float bend = _bend_ahead(_segment, 3.0f + speed * 0.8f);
     const float bend_share = std::clamp(bend / 1.2f, 0.0f, 1.0f);
-    const float wanted_speed = CRUISE_SPEED + (BEND_SPEED - CRUISE_SPEED) * bend_share;
+    const float wanted_speed =
+        std::min(speed_cap, CRUISE_SPEED + (BEND_SPEED - CRUISE_SPEED) * bend_share);
 
     // Ask for the velocity error, plus a share of the way ahead so the ball keeps rolling.
     Vector3 wish = (direction * wanted_speed - flat_velocity) * (1.0f / 4.0f) +

@@ -37,6 +37,20 @@ public:
     PilotCommand steer(const engine::Vector3 &position, const engine::Vector3 &velocity,
                        const engine::Vector3 &camera_forward, const engine::Vector3 &camera_right);
 
+    // A moving trap on the way. Within `reach` of its centre the pilot edges `lean` (a flat
+    // offset in world space) off the route and keeps under `speed`, as a careful player passes
+    // a propeller slowly on the side its blades turn away to, or keeps to the side of the deck a
+    // hit arm cannot reach.
+    struct Hazard {
+        engine::Vector3 centre;
+        engine::Vector3 lean;
+        float reach = 3.0f;
+        float speed = 1e9f;
+    };
+    void set_hazards(std::vector<Hazard> hazards) { _hazards = std::move(hazards); }
+    // The route's direction (flat, unit) where it passes closest to `point`.
+    engine::Vector3 direction_near(const engine::Vector3 &point) const;
+
     const std::vector<engine::Vector3> &route() const { return _route; }
     // The route segment the ball was last found on.
     int segment() const { return _segment; }
@@ -47,6 +61,7 @@ private:
     float _bend_ahead(int from, float distance) const;
 
     std::vector<engine::Vector3> _route;
+    std::vector<Hazard> _hazards;
     int _segment = 0;
 };
 
