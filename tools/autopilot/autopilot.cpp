@@ -70,6 +70,7 @@
 #include "game/play/map_start_stop.h"
 #include "game/play/play_scenes.h"
 #include "game/play/results/level_complete_overlay.h"
+#include "trap_watch.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ struct Options {
 
 constexpr double LOSS_INTERVAL = 0.7;
 constexpr double RESTART_WAIT = 10.0;  // seconds for the failure panel and its restart
+constexpr double PATIENCE = 3.0;       // seconds waited at a trap before running it anyway
+constexpr double DASH = 2.0;
 
 void usage(FILE *out) {
     std::fprintf(out,
@@ -484,6 +487,9 @@ private:
         if (route.empty()) route = _level_route;
         velmora::autopilot::CoursePilot pilot(route);
         pilot.set_hazards(trap_hazards(page, pilot));
+        velmora::autopilot::TrapWatch traps(page);
+        double waited = 0.0, dash_until = -1.0;
+        float trap_limit = velmora::autopilot::TrapWatch::TOP_SPEED;
         std::vector<velmora::MapStartStop *> portals =
             page->find_children_of_type<velmora::MapStartStop>();
 
@@ -539,9 +545,27 @@ private:
                 const Vector3 p = ball->global_position(), v = ball->linear_velocity();
                 std::fprintf(stderr,
                              "t %6.2f  pos %7.2f %6.2f %7.2f  speed %5.2f  segment %d  ground %d  "
-                             "lives lost %d\n",
+                             "lives lost %d  trap limit %.1f\n",
                              into, p.x, p.y, p.z, v.length(), pilot.segment(),
-                             ball->is_on_ground() ? 1 : 0, ball->lives_lost());
+                             ball->is_on_ground() ? 1 : 0, ball->lives_lost(), trap_limit);
+            }
+            if (!ball->_finishing && !traps.empty()) {
+                const Vector3 at = ball->global_position(), v = ball->linear_velocity();
+                const float speed = Vector3(v.x, 0, v.z).length();
+                float limit = traps.safe_speed(at, speed, Ball::RADIUS, [&](float distance) {
+                    return pilot.point_ahead(at, distance);
+                });
+                // A trap whose free phase never seems long enough is run at full pace rather
+                // than waited for until the try times out.
+                waited =
+                    limit < 1.0f && speed < 1.0f ? waited + engine::SceneTree::PHYSICS_STEP : 0.0;
+                if (waited > PATIENCE) {
+                    dash_until = into + DASH;
+                    waited = 0.0;
+                }
+                if (into < dash_until) limit = velmora::autopilot::TrapWatch::TOP_SPEED;
+                pilot.set_speed_limit(limit);
+                trap_limit = limit;
             }
             if (!ball->_finishing) {
                 velmora::BallCamera *camera = ball->camera();

@@ -15,7 +15,7 @@ namespace {
 using engine::Vector3;
 
 constexpr float CRUISE_SPEED = 12.0f;
-constexpr float BEND_SPEED = 6.5f;
+constexpr float BEND_SPEED = 5.5f;
 constexpr float TOP_SPEED = 13.0f;
 
 Vector3 flat(Vector3 v) {
@@ -92,6 +92,13 @@ Vector3 CoursePilot::_ahead(int from, const Vector3 &projection, float distance)
     return at;
 }
 
+Vector3 CoursePilot::point_ahead(const Vector3 &position, float distance) const {
+    if (_route.size() < 2) return position;
+    const Vector3 a = _route[size_t(_segment)], b = _route[size_t(_segment) + 1];
+    const Vector3 projection = a + (b - a) * project(a, b, position);
+    return _ahead(_segment, projection, distance);
+}
+
 float CoursePilot::_bend_ahead(int from, float distance) const {
     // The largest turn between the heading now and the headings within `distance`.
     if (from + 1 >= int(_route.size())) return 0.0f;
@@ -128,9 +135,10 @@ PilotCommand CoursePilot::steer(const Vector3 &position, const Vector3 &velocity
 
     const Vector3 flat_velocity = flat(velocity);
     const float speed = flat_velocity.length();
-    const float look = std::clamp(2.5f + 0.3f * speed, 3.0f, 7.0f);
+    // Close enough ahead that the line through a bend stays on a rail.
+    const float look = std::clamp(1.0f + 0.3f * speed, 2.0f, 6.0f);
     Vector3 target = _ahead(_segment, projection, look);
-    float speed_cap = CRUISE_SPEED;
+    float speed_cap = std::min(CRUISE_SPEED, _speed_limit);
     for (const Hazard &hazard : _hazards) {
         const float near = std::min(flat(hazard.centre - position).length(),
                                     flat(hazard.centre - target).length());
@@ -149,6 +157,8 @@ PilotCommand CoursePilot::steer(const Vector3 &position, const Vector3 &velocity
     // Ask for the velocity error, plus a share of the way ahead so the ball keeps rolling.
     Vector3 wish = (direction * wanted_speed - flat_velocity) * (1.0f / 4.0f) +
                    direction * (wanted_speed / TOP_SPEED) * 0.6f;
+    // Held back (a trap ahead): stop firmly rather than creep towards it.
+    if (_speed_limit < 0.5f) wish = flat_velocity * -2.0f;
     if (wish.length() > 1.0f) wish = wish.normalized();
     command.move = engine::Vector2(wish.dot(camera_right), wish.dot(camera_forward));
 

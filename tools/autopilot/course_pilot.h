@@ -51,6 +51,13 @@ public:
     // The route's direction (flat, unit) where it passes closest to `point`.
     engine::Vector3 direction_near(const engine::Vector3 &point) const;
 
+    // The route's centre line `distance` metres on from where `position` projects onto the
+    // segment the ball was last found on.
+    engine::Vector3 point_ahead(const engine::Vector3 &position, float distance) const;
+    // Caps the speed asked for from the next step on (a trap ahead waited for, for instance);
+    // under 0.5 m/s the ball is held still.
+    void set_speed_limit(float limit) { _speed_limit = limit; }
+
     const std::vector<engine::Vector3> &route() const { return _route; }
     // The route segment the ball was last found on.
     int segment() const { return _segment; }
@@ -63,6 +70,7 @@ private:
     std::vector<engine::Vector3> _route;
     std::vector<Hazard> _hazards;
     int _segment = 0;
+    float _speed_limit = 1e9f;
 };
 
 }  // namespace velmora::autopilot
