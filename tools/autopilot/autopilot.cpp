@@ -8,7 +8,7 @@
 //   --attempts K                       up to K tries per course (default 1)
 //   --window                           plays in a 1280 x 720 window at real time, with sound
 //   --ball-friction F                  sets the ball's friction first (a check of the physics)
-//   --timeout SECONDS                  gives up on a try after that much game time (default 150)
+//   --timeout SECONDS                  gives up on a try after that much game time (default 300)
 //   --as-course N                      plays each scene as course N of the table: its lives,
 //                                      run clock and HUD texts (the test course as course 1)
 //   --language CODE                    the interface language (e.g. "ar", right to left)
@@ -84,7 +84,7 @@ struct Options {
     bool window = false;
     bool set_friction = false;
     float friction = 0.0f;
-    double timeout = 150.0;
+    double timeout = 300.0;
     bool trace = false;
     double freeze_after_finish = -1.0;  // window only: seconds after the finish starts
     double freeze_at = -1.0;            // window only: seconds of game time into a try
@@ -109,7 +109,7 @@ void usage(FILE *out) {
                  "  --attempts K       up to K tries per course (default 1)\n"
                  "  --window           play in a 1280 x 720 window at real time, with sound\n"
                  "  --ball-friction F  set the ball's friction before each try\n"
-                 "  --timeout SECONDS  give up on a try after that much game time (default 150)\n"
+                 "  --timeout SECONDS  give up on a try after that much game time (default 300)\n"
                  "  --trace            print the ball's state twice a second to standard error\n"
                  "  --freeze-after-finish SECONDS\n"
                  "                     with --window: pause the game that long after the finish\n"
