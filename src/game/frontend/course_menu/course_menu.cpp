@@ -229,6 +229,9 @@ void CourseMenu::_build() {
     _carousel_block = named(_layout_root, new engine::Control(), "CarouselBlock", this);
     _carousel_block->set_mouse_filter(MouseFilter::Ignore);
     _carousel_range = make_label(_carousel_block, "CarouselRange", MUTED, 13);
+    // A count in words takes its direction from its words, so an untranslated "36 LEVELS"
+    // does not read "LEVELS 36" on a right-to-left page.
+    _carousel_range->set_text_direction(engine::TextDirection::Auto);
     _carousel_range->set_owner(this);
     _carousel_range->set_unique_name_in_owner(true);
     _scroll = named(_carousel_block, new engine::ScrollContainer(), "LevelsScroll", this);
@@ -276,15 +279,25 @@ void CourseMenu::_layout() {
     _layout_root->set_scale({s, s});
     _background->set_size(page + engine::Vector2(40, 28));
 
+    // Placed for left-to-right reading; a right-to-left language sees the page mirrored, the
+    // header and the detail panel on the right and the page buttons on the left. The card row
+    // and its markers keep course 1 on the left (see `_build`).
+    const bool rtl = is_layout_rtl();
+    auto place = [rtl](engine::Control *control, engine::Rect2 rect, float across) {
+        if (rtl) rect.position.x = across - rect.position.x - rect.size.x;
+        control->set_rect(rect);
+    };
+
     const float margin = 56.0f;
     const float top = 30.0f;
-    _progress_caption->set_rect({{margin, top}, {300, 18}});
-    _progress_count->set_rect({{margin, top + 16}, {220, 40}});
-    _progress_bar->set_rect({{margin, top + 60}, {260, 5}});
-    _progress_hint->set_rect({{margin, top + 70}, {420, 18}});
+    // Text boxes are as tall as their lines, so each starts where the one above it ends.
+    place(_progress_caption, {{margin, top - 2}, {300, 18}}, w);
+    place(_progress_count, {{margin, top + 16}, {220, 40}}, w);
+    place(_progress_bar, {{margin, top + 60}, {260, 5}}, w);
+    place(_progress_hint, {{margin, top + 70}, {420, 18}}, w);
     const engine::Vector2 button_size(168, 46);
-    _settings_button->set_rect({{w - margin - button_size.x, top + 8}, button_size});
-    _community_button->set_rect({{w - margin - 2 * button_size.x - 12, top + 8}, button_size});
+    place(_settings_button, {{w - margin - button_size.x, top + 8}, button_size}, w);
+    place(_community_button, {{w - margin - 2 * button_size.x - 12, top + 8}, button_size}, w);
     for (engine::Button *button : {_settings_button, _community_button}) {
         button->set_text_overrun_behavior(engine::TextOverrun::Ellipsis);
         button->set_clip_text(true);
@@ -295,22 +308,23 @@ void CourseMenu::_layout() {
     const float body_top = top + 104;
     const float body_height = std::max(200.0f, carousel_top - body_top - 16);
     const float detail_width = 460.0f;
-    _detail->set_rect({{margin, body_top}, {detail_width, body_height}});
-    _hero_home = {margin + detail_width + 24, body_top};
-    _hero->set_rect({_hero_home, {w - margin - _hero_home.x, body_height}});
+    place(_detail, {{margin, body_top}, {detail_width, body_height}}, w);
+    const engine::Rect2 hero = {{margin + detail_width + 24, body_top},
+                                {w - 2 * margin - detail_width - 24, body_height}};
+    place(_hero, hero, w);
+    _hero_home = _hero->position();
     _hero_frame->set_rect(_hero->rect());
     auto frame = flat_box({0, 0, 0, 0}, {1, 1, 1, 0.14f}, 1, 2);
     frame->draw_center = false;
     _hero_frame->add_theme_stylebox_override("panel", frame);
 
     const float inner = detail_width - 56;
-    _number->set_rect({{28, 16}, {160, 70}});
-    _title->set_rect({{28, 92}, {inner, 46}});
-    _state->set_rect({{28, 142}, {inner, 22}});
-    _best_caption->set_rect({{28, body_height - 132}, {inner, 18}});
-    _best->set_rect({{28, body_height - 114}, {inner, 32}});
-    _play->set_rect({{28, body_height - 74}, {inner, 52}});
-    _difficulty_badge->set_position({200, 36});
+    place(_number, {{28, 8}, {160, 80}}, detail_width);
+    place(_title, {{28, 92}, {inner, 46}}, detail_width);
+    place(_state, {{28, 142}, {inner, 22}}, detail_width);
+    place(_best_caption, {{28, body_height - 132}, {inner, 18}}, detail_width);
+    place(_best, {{28, body_height - 114}, {inner, 32}}, detail_width);
+    place(_play, {{28, body_height - 74}, {inner, 52}}, detail_width);
 
     _carousel_block->set_rect({{0, carousel_top}, {w, carousel_height}});
     _carousel_range->set_rect({{margin, 0}, {w - 2 * margin, 20}});
@@ -318,6 +332,7 @@ void CourseMenu::_layout() {
         {{margin - CARD_INSET - 6, 20}, {w - 2 * (margin - CARD_INSET - 6), SCROLL_HEIGHT}});
     _markers->set_rect({{margin, 24 + SCROLL_HEIGHT}, {w - 2 * margin, MARKER_HEIGHT}});
     _update_page_markers();
+    _update_focus_neighbours();
     _update_pivots();
     if (_cards_built) _fill_detail(_selected_level);
 }
@@ -719,8 +734,11 @@ void CourseMenu::_fill_detail(int n) {
     badge->set_content_margin(engine::Side::Bottom, 4);
     _difficulty_badge->add_theme_stylebox_override("panel", badge);
     _difficulty_badge->set_size(_difficulty_badge->combined_minimum_size());
+    // At the panel's far edge from the course number, in either reading direction.
+    const float badge_width = _difficulty_badge->size().x;
+    const float badge_x = std::max(190.0f, _detail->size().x - 28 - badge_width);
     _difficulty_badge->set_position(
-        {std::max(190.0f, _detail->size().x - 28 - _difficulty_badge->size().x), 40});
+        {is_layout_rtl() ? _detail->size().x - badge_x - badge_width : badge_x, 40});
     _best_caption->set_text(engine::tr("BEST TIME"));
     _best->set_text(LevelManager::format_time(_levels->best_time_seconds(n)));
 
@@ -969,10 +987,19 @@ void CourseMenu::_update_focus_neighbours() {
     _play->set_focus_neighbor(engine::Side::Top, _settings_button);
     _play->set_focus_neighbor(engine::Side::Bottom,
                               selected && !selected->is_disabled() ? selected : nullptr);
+    // The two page buttons trade sides in a mirrored page, and so do the links between them,
+    // so that left still reaches the button on the left.
+    const bool rtl = is_layout_rtl();
+    const engine::Side towards_home = rtl ? engine::Side::Right : engine::Side::Left;
+    const engine::Side towards_settings = rtl ? engine::Side::Left : engine::Side::Right;
+    for (engine::Side side : {engine::Side::Left, engine::Side::Right}) {
+        _settings_button->set_focus_neighbor(side, nullptr);
+        _community_button->set_focus_neighbor(side, nullptr);
+    }
     _settings_button->set_focus_neighbor(engine::Side::Bottom, _play);
-    _settings_button->set_focus_neighbor(engine::Side::Left, _community_button);
+    _settings_button->set_focus_neighbor(towards_home, _community_button);
     _community_button->set_focus_neighbor(engine::Side::Bottom, _play);
-    _community_button->set_focus_neighbor(engine::Side::Right, _settings_button);
+    _community_button->set_focus_neighbor(towards_settings, _settings_button);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1115,7 +1142,9 @@ void CourseMenu::_notification(int what) {
     engine::Control::_notification(what);
     if (what == engine::NOTIFICATION_TRANSLATION_CHANGED && _cards_built) {
         _refresh_progress();
-        _fill_detail(_selected_level);
+        // A language of the other reading direction mirrors the page; the layout fills the
+        // detail panel again.
+        _layout();
     }
 }
 

@@ -3,6 +3,8 @@
 #include "game/frontend/course_menu/course_menu.h"
 
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "engine/core/input_event.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input_map.h"
+#include "engine/io/translation_server.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/button.h"
 #include "engine/ui/color_rect.h"
@@ -61,6 +64,7 @@ struct CourseMenuTest : ::testing::Test {
         t.root()->add_child(levels);
         t.step();
     }
+    void TearDown() override { engine::TranslationServer::process().set_locale("en"); }
     void complete(int through) {
         for (int level = 1; level <= through; ++level) levels->complete_level(level, 60.0 + level);
     }
@@ -113,6 +117,97 @@ struct CourseMenuTest : ::testing::Test {
         t.step();
     }
 };
+
+engine::Rect2 rect_of(const engine::Control *control) {
+    return control->global_rect();
+}
+bool inside(const engine::Rect2 &inner, const engine::Rect2 &outer) {
+    const float e = 0.51f;
+    return inner.position.x >= outer.position.x - e && inner.position.y >= outer.position.y - e &&
+           inner.end().x <= outer.end().x + e && inner.end().y <= outer.end().y + e;
+}
+bool apart(const engine::Rect2 &a, const engine::Rect2 &b) {
+    const float e = 0.5f;
+    return a.end().x <= b.position.x + e || b.end().x <= a.position.x + e ||
+           a.end().y <= b.position.y + e || b.end().y <= a.position.y + e;
+}
+
+// The page at the window sizes that matter, in both reading directions: every part on the page
+// and apart from the others, the detail panel's texts inside it, unclipped and apart, and the
+// cards in view with their texts inside them. Right to left, the page is the mirror image.
+TEST_F(CourseMenuTest, NothingIsCutOrOverlappedAtTheWindowSizesThatMatterInEitherDirection) {
+    complete(13);  // a medium course selected, with cleared and locked cards in view
+    const char *page_parts[] = {"ProgressCaption", "ProgressCount",  "ProgressBar",
+                                "ProgressHint",    "SettingsButton", "CommunityButton",
+                                "DetailPanel",     "HeroStage",      "CarouselBlock"};
+    const char *detail_parts[] = {"SelectedNumber", "DifficultyBadge", "SelectedTitle",
+                                  "SelectedState",  "BestCaption",     "SelectedBest",
+                                  "PlayButton"};
+    for (Vector2 window_size : {Vector2(640, 360), Vector2(1280, 720), Vector2(2560, 1440)}) {
+        std::map<std::string, engine::Rect2> left_to_right;
+        for (const char *locale : {"en", "ar"}) {
+            SCOPED_TRACE(::testing::Message()
+                         << window_size.x << " x " << window_size.y << " " << locale);
+            engine::TranslationServer::process().set_locale(locale);
+            window->set_size(int(window_size.x), int(window_size.y));
+            open();
+            t.advance(1.0);  // the entrance and the glide to the selected card are over
+            const engine::Rect2 page(Vector2(), window_size);
+            const float s = window_size.y / 720.0f;
+            for (const char *name : page_parts) {
+                EXPECT_TRUE(menu->part(name)->is_visible_in_tree()) << name;
+                EXPECT_TRUE(inside(rect_of(menu->part(name)), page)) << name;
+            }
+            for (std::size_t i = 0; i < std::size(page_parts); ++i)
+                for (std::size_t j = i + 1; j < std::size(page_parts); ++j)
+                    EXPECT_TRUE(apart(rect_of(menu->part(page_parts[i])),
+                                      rect_of(menu->part(page_parts[j]))))
+                        << page_parts[i] << " / " << page_parts[j];
+            const engine::Rect2 detail = rect_of(menu->part("DetailPanel"));
+            for (std::size_t i = 0; i < std::size(detail_parts); ++i) {
+                engine::Control *part = menu->part(detail_parts[i]);
+                EXPECT_TRUE(inside(rect_of(part), detail)) << detail_parts[i];
+                for (std::size_t j = i + 1; j < std::size(detail_parts); ++j)
+                    EXPECT_TRUE(apart(rect_of(part), rect_of(menu->part(detail_parts[j]))))
+                        << detail_parts[i] << " / " << detail_parts[j];
+                if (auto *label = dynamic_cast<engine::Label *>(part))
+                    EXPECT_LE(label->measure(label->get_theme_font_size("font_size"), 0).x,
+                              label->size().x + 0.5f)
+                        << detail_parts[i] << " is cut";
+            }
+            const engine::Rect2 view = rect_of(menu->levels_scroll());
+            int cards_in_view = 0;
+            for (LevelCard *card : menu->cards()) {
+                if (!inside(rect_of(card), view)) continue;
+                ++cards_in_view;
+                for (const char *name : {"NumberLabel", "TitleLabel", "DifficultyLabel"})
+                    EXPECT_TRUE(inside(rect_of(card->label(name)), rect_of(card)))
+                        << card->level() << " " << name;
+            }
+            EXPECT_GE(cards_in_view, 4);
+
+            const bool rtl = std::string(locale) == "ar";
+            const engine::Rect2 hero = rect_of(menu->part("HeroStage"));
+            EXPECT_EQ(hero.position.x > detail.end().x, !rtl) << "the picture beside the panel";
+            if (!rtl) {
+                for (const char *name : page_parts) left_to_right[name] = rect_of(menu->part(name));
+                for (const char *name : detail_parts)
+                    left_to_right[name] = rect_of(menu->part(name));
+                continue;
+            }
+            // The ambient drift and the pointer move the picture a few units either way.
+            for (auto &[name, ltr] : left_to_right) {
+                const engine::Rect2 now = rect_of(menu->part(name.c_str()));
+                const float slack = name == "HeroStage" ? 17.0f * s : 1.0f;
+                EXPECT_NEAR(now.position.x, window_size.x - ltr.end().x, slack) << name;
+                EXPECT_NEAR(now.position.y, ltr.position.y, slack) << name;
+                EXPECT_NEAR(now.size.x, ltr.size.x, 1.0f) << name;
+            }
+            // Course 1 stays at the left end of the row in every direction.
+            EXPECT_LT(rect_of(menu->card(1)).position.x, rect_of(menu->card(2)).position.x);
+        }
+    }
+}
 
 TEST_F(CourseMenuTest, FreshProgressShowsThirtySixCardsWithCourseOneReady) {
     open();
@@ -369,6 +464,19 @@ TEST_F(CourseMenuTest, LeftAndRightOnThePageButtonsStepButFocusLinksMoveTheFocus
     action(engine::InputMap::UI_LEFT);
     EXPECT_TRUE(menu->card(4)->has_focus());
     EXPECT_EQ(menu->selected_level(), 4);
+}
+
+TEST_F(CourseMenuTest, InAMirroredPageTheWayBetweenThePageButtonsIsMirroredToo) {
+    engine::TranslationServer::process().set_locale("ar");
+    open();
+    ASSERT_LT(menu->settings_button()->global_rect().position.x,
+              menu->community_button()->global_rect().position.x);
+    menu->community_button()->grab_focus();
+    action(engine::InputMap::UI_LEFT);
+    EXPECT_TRUE(menu->settings_button()->has_focus());
+    action(engine::InputMap::UI_RIGHT);
+    EXPECT_TRUE(menu->community_button()->has_focus());
+    EXPECT_EQ(menu->selected_level(), 1) << "neither press steps the selection";
 }
 
 TEST_F(CourseMenuTest, TheWayHomeDuringAnotherPageChangeIsRefusedAndThePageStaysInteractive) {

@@ -5,7 +5,7 @@
 // what happened.
 //
 //   velmora_course_menu_preview [--screen menu|lists] [--completed N] [--lang CODE]
-//                               [--seconds N]
+//                               [--seconds N] [--size WxH]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -44,6 +44,7 @@ struct Options {
     int completed = 0;
     std::string language = "en";
     double seconds = 8.0;
+    int width = 1280, height = 720;
 };
 
 std::optional<Options> parse(int argc, char **argv) {
@@ -57,6 +58,10 @@ std::optional<Options> parse(int argc, char **argv) {
             options.completed = std::atoi(argv[++i]);
         else if (argument == "--lang" && has_value)
             options.language = argv[++i];
+        else if (argument == "--size" && has_value &&
+                 std::sscanf(argv[i + 1], "%dx%d", &options.width, &options.height) == 2 &&
+                 options.width > 0 && options.height > 0)
+            ++i;
         else if (argument == "--seconds" && has_value)
             options.seconds = std::atof(argv[++i]);
         else
@@ -117,7 +122,7 @@ int main(int argc, char **argv) {
     if (!parsed) {
         std::fprintf(stderr,
                      "velmora_course_menu_preview [--screen menu|lists] [--completed N] "
-                     "[--lang CODE] [--seconds N]\n");
+                     "[--lang CODE] [--seconds N] [--size WxH]\n");
         return 2;
     }
     const Options options = *parsed;
@@ -125,6 +130,8 @@ int main(int argc, char **argv) {
     std::string error;
     engine::RenderContextOptions window_options;
     window_options.title = "Velmora";
+    window_options.width = options.width;
+    window_options.height = options.height;
     std::unique_ptr<engine::RenderContext> context =
         engine::RenderContext::create(window_options, &error);
     if (!context) {
