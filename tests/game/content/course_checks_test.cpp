@@ -27,6 +27,7 @@
 #include "game/play/fixed_course_root.h"
 #include "game/play/map_start_stop.h"
 #include "game/play/play_scenes.h"
+#include "game/play/run_run_run_controller.h"
 #include "support/test_tree.h"
 
 namespace velmora::test {
@@ -261,6 +262,26 @@ bool nudge_a_piece(engine::Node3D &course) {
     return true;
 }
 
+// The bonus controller's reach cut to 8 m and its probes spread 16 route points apart: it would
+// end a ball rolling on the track between two probes.
+bool tighten_the_bonus_controller(engine::Node3D &course) {
+    auto *controller = course.find_child_of_type<RunRunRunController>();
+    if (!controller) return false;
+    controller->set_fall_respawn_distance(8.0);
+    controller->set_route_probe_stride(16);
+    return true;
+}
+
+// The route's middle point sunk 30 m under the course, where the ball would already be lost.
+bool sink_a_route_point(engine::Node3D &course) {
+    engine::VariantArray route = route_of(course);
+    if (route.size() < 3) return false;
+    engine::Variant &middle = route[route.size() / 2];
+    middle = engine::Variant(*middle.get_if<Vector3>() - Vector3(0, 30, 0));
+    course.set_meta("route_points", engine::Variant(route));
+    return true;
+}
+
 // A second player beside the first.
 bool add_a_second_ball(engine::Node3D &course) {
     course.add_child(PlayScenes::build_player());
@@ -295,13 +316,19 @@ TEST_F(CourseChecksTest, EachCheckFailsOnACourseBrokenTheWayItGuardsAgainst) {
          [](engine::Node3D &c, int) { return nudge_a_piece(c); }, nullptr},
         {"a second ball", "structure", "2 balls",
          [](engine::Node3D &c, int) { return add_a_second_ball(c); }, nullptr},
+        {"a sunken route point", "death floor", "below the death floor",
+         [](engine::Node3D &c, int) { return sink_a_route_point(c); }, nullptr},
+        {"a tight bonus controller", "bonus route", "from the probed route points",
+         [](engine::Node3D &c, int) { return tighten_the_bonus_controller(c); }, nullptr},
     };
     const Courses courses = enumerate_courses();
-    // A baked course first; the course built here when no baked one has what is to be broken.
+    // A baked course first; the course built here (0, and as the bonus course -1) when no baked
+    // one has what is to be broken.
     std::vector<int> sources = courses.baked;
     sources.push_back(0);
+    sources.push_back(-1);
     auto load = [](int source) -> engine::Node3D * {
-        return source ? load_baked(source) : FixtureCourse::build();
+        return source > 0 ? load_baked(source) : FixtureCourse::build(source < 0);
     };
     for (const Breakage &breakage : breakages) {
         const NamedCheck *check = nullptr;
@@ -310,7 +337,9 @@ TEST_F(CourseChecksTest, EachCheckFailsOnACourseBrokenTheWayItGuardsAgainst) {
         ASSERT_NE(check, nullptr);
         bool broken = false;
         for (int source : sources) {
-            const int number = source ? source : FixtureCourse::NUMBER;
+            const int number = source > 0    ? source
+                               : source == 0 ? FixtureCourse::NUMBER
+                                             : LevelManager::BONUS_LEVEL_START;
             {
                 // The source must pass the check whole, or its failure proves nothing.
                 TestTree tree;
@@ -334,8 +363,9 @@ TEST_F(CourseChecksTest, EachCheckFailsOnACourseBrokenTheWayItGuardsAgainst) {
                 << breakage.what << " on course " << number << ", " << breakage.check
                 << " reported:\n"
                 << joined;
-            std::printf("%s: %s, broken on %s\n", breakage.what, breakage.check,
-                        source ? ("course " + std::to_string(source)).c_str() : "the built course");
+            std::printf(
+                "%s: %s, broken on %s\n", breakage.what, breakage.check,
+                source > 0 ? ("course " + std::to_string(source)).c_str() : "the built course");
             broken = true;
             break;
         }

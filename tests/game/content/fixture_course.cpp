@@ -13,6 +13,7 @@
 #include "game/level/level_asset_catalog.h"
 #include "game/level/velmora_level_definition.h"
 #include "game/play/fixed_course_root.h"
+#include "game/play/run_run_run_controller.h"
 
 namespace velmora::test {
 
@@ -70,7 +71,7 @@ engine::VariantDictionary dictionary(
 
 }  // namespace
 
-FixedCourseRoot *FixtureCourse::build() {
+FixedCourseRoot *FixtureCourse::build(bool bonus) {
     Json level = Level::create_empty("Fixture");
     Json objects = Json::array();
     std::vector<Vector3> route;
@@ -129,10 +130,15 @@ FixedCourseRoot *FixtureCourse::build() {
 
     auto *root = new FixedCourseRoot();
     root->set_name("FixtureCourse");
-    auto *content = root->create_child<engine::Node3D>("CourseContent");
-    CommunityLevelBuilder::build(content, level, false, true);
     engine::VariantArray points;
     for (const Vector3 &p : route) points.emplace_back(p);
+    engine::Node3D *holder = root;
+    if (bonus) {
+        holder = root->create_child<RunRunRunController>("RunController");
+        holder->set_meta("route_points", engine::Variant(points));
+    }
+    auto *content = holder->create_child<engine::Node3D>("CourseContent");
+    CommunityLevelBuilder::build(content, level, false, true);
     root->set_meta("route_points", engine::Variant(points));
     root->set_meta("route_gaps", engine::Variant(gaps));
     root->set_meta("course_links", engine::Variant(links));

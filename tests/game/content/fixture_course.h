@@ -16,8 +16,10 @@ public:
     // The checks take it for a course of this number (Facile, where 3 m jumps begin).
     static constexpr int NUMBER = 9;
 
-    // Needs the game's resources registered and the asset catalog installed.
-    static FixedCourseRoot *build();
+    // Needs the game's resources registered and the asset catalog installed. With `bonus` the
+    // content lies under a bonus controller ("RunController") that carries the route too, as on
+    // the bonus course.
+    static FixedCourseRoot *build(bool bonus = false);
 };
 
 }  // namespace velmora::test
