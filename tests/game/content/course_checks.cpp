@@ -37,9 +37,11 @@ using engine::Vector3;
 
 const Vector3 UP(0, 1, 0);
 
-// Checkpoints: the plan's pieces (8-14, 14-22, 20-32, 60-90) over its spacing (every 3-4, 4-5,
-// 5-7, about 6 pieces): from the fewest pieces at the widest spacing, less the Finish's share,
-// to the most pieces at the closest spacing.
+// Checkpoints, from the groups' plan of pieces per course (8-14, 14-22, 20-32, 60-90) and of
+// pieces between checkpoints (3-4, 4-5, 5-7, about 6 read as 5-7): at least
+// ceil(fewest / widest) - 1 (the last stretch ends at the Finish), at most ceil(most / closest).
+// Jumps: the plan's longest gap per group; the bonus course's "long jumps" are the kit's
+// longest. Traps: the plan's shares, the bonus course held to the hardest group's.
 const GroupRules GROUPS[] = {
     {"Facile", 3.0f, 8.0f, 1, 5, 0.50},
     {"Moyen", 5.0f, 10.0f, 2, 6, 0.35},

@@ -80,14 +80,31 @@ public:
     // `root` must be in a tree whose physics world has seen it (one step after entering).
     CourseChecks(engine::Node3D &root, int course);
 
+    // One Start and one Finish Portal (its name marks it, it has its FinishArea), one ball with
+    // one HUD, every object of a known asset, the root and its metas as the baker writes them.
     std::vector<std::string> structure() const;
+    // Every recorded Exit meets its Entry within CHAIN_DISTANCE and CHAIN_DEGREES, a join within
+    // JOIN_DISTANCE and JOIN_DEGREES.
     std::vector<std::string> chain() const;
+    // Track under the route every SAMPLE_STEP, except over a declared gap.
     std::vector<std::string> support() const;
+    // Each jump no longer than the group allows, and carried across at the design speed: the
+    // ball leaves along the surface just before the lip, flies with gravity alone and must not
+    // come down to the landing's height before the landing point.
     std::vector<std::string> jumps() const;
+    // The count within the group's range, and track under each return point.
     std::vector<std::string> checkpoints() const;
+    // The route's last FINISH_STRETCH metres cross the Finish's centre line, as the portal's own
+    // crossing test takes it, over the portal's stone.
     std::vector<std::string> finish() const;
+    // Each trap posed by its own motion at TRAP_SAMPLES times of one cycle: at every route cell
+    // its moving part can reach, a ball can stand somewhere across the track (a floor under it,
+    // nothing in its way) at least the group's share of the samples.
     std::vector<std::string> traps() const;
+    // No route point under the root's death floor.
     std::vector<std::string> death_floor() const;
+    // The bonus controller, from its own route and settings, keeps every route sample (gaps
+    // included) within its reach less BONUS_MARGIN of a probed route point.
     std::vector<std::string> bonus_route() const;
 
     const std::vector<engine::Vector3> &route() const { return _route; }
