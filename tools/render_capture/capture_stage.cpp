@@ -4,6 +4,7 @@
 
 #include "engine/render/camera_3d.h"
 #include "engine/render/sub_viewport.h"
+#include "engine/resource/resource_loader.h"
 
 namespace render_capture {
 
@@ -44,9 +45,12 @@ std::optional<engine::Image> CaptureStage::render(std::unique_ptr<engine::Node> 
         _clock.advance(engine::SceneTree::PHYSICS_STEP);
         _tree.iterate(engine::SceneTree::PHYSICS_STEP);
     };
-    // The first frame lets the content settle into its world (deferred set-up); the second is
-    // the picture.
+    // The first frame lets the content settle into its world (deferred set-up), and what it
+    // asked the background loader for arrives before the second, which is the picture.
     step();
+    engine::ResourceLoader::instance().wait_idle();
+    step();
+    engine::ResourceLoader::instance().wait_idle();
     const CameraPlacement placement = framing(*shown);
     camera->set_perspective(placement.fov, placement.near, placement.far);
     camera->set_transform(placement.transform);

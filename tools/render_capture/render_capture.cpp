@@ -138,6 +138,13 @@ std::optional<Course> load_course(const std::string &input, std::string &error) 
             return std::nullopt;
         }
         course.root.reset(made);
+        // The player arrives at the Start with an effect of sparks; the picture is of the course
+        // as it waits, as the editor's preview shows it.
+        std::vector<engine::Node *> players;
+        visit(made, [&](engine::Node *node) {
+            if (node->name() == CommunityLevelBuilder::PLAYER_NAME) players.push_back(node);
+        });
+        for (engine::Node *player : players) player->free();
         find_start_and_route(course);
     }
     if (!course.start) {

@@ -685,18 +685,22 @@ void Renderer3D::_gather(FrameDraw &f) {
 }
 
 void Renderer3D::_batch(FrameDraw &f) {
+    // Opaque draws are grouped by program, material and mesh through their ids, not their
+    // addresses: where two surfaces share a depth (joints of overlapping pieces) the first drawn
+    // wins, and addresses differ from run to run, so ordering by them would change the picture.
     std::stable_sort(f.items.begin(), f.items.end(), [](const Item &a, const Item &b) {
         if (a.pass != b.pass) return a.pass < b.pass;
         if (a.priority != b.priority) return a.priority < b.priority;
         if (a.pass == 0) {
-            if (a.program != b.program) return a.program < b.program;
-            if (a.material != b.material) return a.material < b.material;
-            return a.surface < b.surface;
+            if (a.program != b.program) return a.program->id() < b.program->id();
+            if (a.material != b.material)
+                return a.material->resource_id() < b.material->resource_id();
+            return a.surface->vao < b.surface->vao;
         }
         return a.depth > b.depth;  // far first, so nearer blended surfaces cover farther ones
     });
     std::stable_sort(f.casters.begin(), f.casters.end(),
-                     [](const Item &a, const Item &b) { return a.surface < b.surface; });
+                     [](const Item &a, const Item &b) { return a.surface->vao < b.surface->vao; });
 
     // Merge neighbours that share program, material and mesh into one instanced draw.
     std::vector<Record> upload;

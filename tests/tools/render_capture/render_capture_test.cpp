@@ -1,7 +1,7 @@
 // The capture tool's pictures: a course preview and an object picture come out the same, byte
 // for byte, from two runs, at their sizes, and show what they are of (a preview sky above the
-// track, an object on a clear background); and the build wrote a picture for every object of the
-// catalog.
+// track, an object on a clear background); the build wrote a picture for every object of the
+// catalog, and a second run draws the same bytes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "engine/io/image.h"
@@ -152,6 +153,34 @@ TEST_F(RenderCaptureTest, TheBuildDrewEveryCatalogObject) {
         ++pictures;
     }
     EXPECT_GT(pictures, 40) << "pieces, traps and special modules";
+}
+
+std::set<std::string> names_in(const fs::path &folder) {
+    std::set<std::string> names;
+    std::error_code ignored;
+    for (const auto &entry : fs::directory_iterator(folder, ignored))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The whole sets the build wrote, drawn again in another process: whatever order the renderer
+// meets the pieces in, every byte is the same.
+TEST_F(RenderCaptureTest, ASecondRunDrawsTheBuildsPicturesByteForByte) {
+    struct Case {
+        const char *command;
+        fs::path packaged;
+    };
+    const fs::path assets = PACKAGED_ASSETS;
+    for (const Case &c : {Case{"objects", assets / velmora::EditorCourseTools::OBJECTS_DIR}}) {
+        SCOPED_TRACE(c.command);
+        const fs::path again = file(c.command);
+        ASSERT_EQ(run(std::string(c.command) + " " + quoted(again)), 0);
+        const std::set<std::string> drawn = names_in(again);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn, names_in(c.packaged));
+        for (const std::string &name : drawn)
+            EXPECT_TRUE(read(again / name) == read(c.packaged / name)) << name << " differs";
+    }
 }
 
 }  // namespace
