@@ -1,5 +1,6 @@
 #include "game/level/prepared_level_cache.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "engine/core/build_identity.h"
@@ -162,13 +163,30 @@ void PreparedLevelCache::remove_for_level(const engine::Json &level) {
     }
 }
 
+namespace {
+
+void own_below(engine::Node *node, engine::Node *root, const std::vector<engine::Node *> &linked) {
+    for (engine::Node *child : node->children()) {
+        child->set_owner(root);
+        // A linked node keeps its file; the nodes below it come from that file when instanced.
+        if (std::find(linked.begin(), linked.end(), child) != linked.end()) continue;
+        child->set_scene_file_path("");
+        own_below(child, root, linked);
+    }
+}
+
+}  // namespace
+
 void PreparedLevelCache::_assign_owners(engine::Node *node, engine::Node *root) {
     if (!node || !root) return;
-    for (engine::Node *child : node->children()) {
-        child->set_scene_file_path("");
-        child->set_owner(root);
-        _assign_owners(child, root);
-    }
+    own_below(node, root, {});
+}
+
+engine::Error PreparedLevelCache::pack_course(engine::Node *root, engine::PackedScene &scene,
+                                              const std::vector<engine::Node *> &linked) {
+    if (!root) return engine::ERR_INVALID_PARAMETER;
+    own_below(root, root, linked);
+    return scene.pack(root);
 }
 
 PreparedSceneResult PreparedLevelCache::get_scene(const engine::Json &level) {
@@ -184,8 +202,7 @@ PreparedSceneResult PreparedLevelCache::get_scene(const engine::Json &level) {
         std::unique_ptr<engine::Node3D> root(new engine::Node3D());
         root->set_name(COURSE_ROOT_NAME);
         CommunityLevelBuilder::build(root.get(), level, false, true, std::nullopt, false);
-        _assign_owners(root.get(), root.get());
-        if (scene->pack(root.get()) != engine::OK) {
+        if (pack_course(root.get(), *scene) != engine::OK) {
             result.error = CANT_PREPARE;
             return result;
         }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/error.h"
 #include "engine/io/json.h"
 
 namespace engine {
@@ -85,6 +86,13 @@ public:
     // Makes `root` the owner of every node under `node` and clears their scene-file links, so a
     // packed course holds its whole tree itself.
     static void _assign_owners(engine::Node *node, engine::Node *root);
+    // Packs a built course into `scene` the one way every prepared course is packed (the fixed
+    // courses too): `root` owns its whole tree and nothing stays linked to another scene file,
+    // except the nodes in `linked`, which are stored as instances of their own scene files. A
+    // course that carries its player links it: the player's HUD builds its own view when it is
+    // made, so a stored copy of that view would be a second one beside it.
+    static engine::Error pack_course(engine::Node *root, engine::PackedScene &scene,
+                                     const std::vector<engine::Node *> &linked = {});
     // SHA-256 of a file's bytes, "" when it cannot be read.
     static std::string file_digest(const std::string &path);
     // The manifest's "sha256", "" when it does not load.

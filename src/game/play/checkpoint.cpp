@@ -12,6 +12,8 @@ namespace velmora {
 Checkpoint::Checkpoint() {
     set_collision_layer(0);
     set_collision_mask(1);
+    // Made with every checkpoint, so a copy instanced from a packed course listens as well.
+    body_entered.connect(this, &Checkpoint::_on_body_entered);
 }
 
 void Checkpoint::set_pulse_speed(double speed) {

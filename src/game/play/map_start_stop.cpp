@@ -56,6 +56,9 @@ void MapStartStop::_enter_tree() {
         _role_set = true;
         _finish_role = is_finish_name(name());
         if (_finish_role) {
+            // Connected here, not where the portal is built, so a packed copy of a course (its
+            // portal stored node by node) still sees the ball arrive.
+            area->body_entered.connect(this, &MapStartStop::_on_finish_area_body_entered);
             area->body_exited.connect(this, &MapStartStop::_on_finish_area_body_exited);
         } else {
             call_deferred([weak = engine::WeakRef<MapStartStop>(this)] {
@@ -73,8 +76,7 @@ void MapStartStop::_start_run() {
         if (auto *audio = services().find<AudioManager>())
             audio->start_for_scene(page->scene_file_path());
     }
-    if (auto *levels = services().find<LevelManager>())
-        levels->begin_current_level_run();
+    if (auto *levels = services().find<LevelManager>()) levels->begin_current_level_run();
     _run_started_at = tree()->clock().seconds();
 }
 

@@ -240,7 +240,6 @@ engine::Node3D *PlayScenes::build_portal(const std::string &name) {
     auto *area_shape = area->create_child<engine::CollisionShape3D>("Shape");
     area_shape->set_shape(std::make_shared<engine::BoxShape3D>(Vector3(3.2f, 2.4f, 3.2f)));
     area_shape->set_position(Vector3(0.0f, 1.0f, 0.0f));
-    area->body_entered.connect(portal, &MapStartStop::_on_finish_area_body_entered);
     return portal;
 }
 
@@ -275,7 +274,6 @@ engine::Node3D *PlayScenes::build_checkpoint() {
                          glow_material(GameplayVfx::CHECKPOINT_COLOR, 2.6f));
         lamp->set_cast_shadows_setting(engine::VisualInstance3D::ShadowCasting::Off);
     }
-    checkpoint->body_entered.connect(checkpoint, &Checkpoint::_on_body_entered);
     return checkpoint;
 }
 
