@@ -4,7 +4,8 @@
 // physics, and how fast.
 //
 //   velmora_autopilot [PATH...]        plays each course scene (default: the test course)
-//   velmora_autopilot --all            plays the 37 fixed courses
+//   velmora_autopilot --all            plays the 37 fixed courses, each from its baked scene
+//   velmora_autopilot --course N       plays fixed course N (may be given more than once)
 //   --attempts K                       up to K tries per course (default 1)
 //   --window                           plays in a 1280 x 720 window at real time, with sound
 //   --ball-friction F                  sets the ball's friction first (a check of the physics)
@@ -20,8 +21,11 @@
 // spends the last life ends on the HUD's failure panel, and the next try is the panel's restart,
 // chosen as a player would with the accept action on the focused button.
 //
+// A course's route is its scene's "route_points" (with its "route_gaps": jumps flown, transits
+// carried), else, for a level file, the chain of its pieces.
+//
 // Prints one JSON line per course, {"path", "finished", "time", "shown_time", "lives_lost",
-// "frames"} ("shown_time" as the results panel shows it), then
+// "attempts", "frames"} ("shown_time" as the results panel shows it), then
 // "N finished, M failed"; exits 0 only when every course finished.
 #include <chrono>
 #include <cstdio>
@@ -80,6 +84,7 @@ using velmora::Ball;
 struct Options {
     std::vector<std::string> paths;
     bool all = false;
+    std::vector<int> courses;
     int attempts = 1;
     bool window = false;
     bool set_friction = false;
@@ -101,11 +106,13 @@ constexpr double DASH = 2.0;
 
 void usage(FILE *out) {
     std::fprintf(out,
-                 "usage: velmora_autopilot [PATH...] [--all] [--attempts K] [--window]\n"
+                 "usage: velmora_autopilot [PATH...] [--all] [--course N] [--attempts K]\n"
+                 "                         [--window]\n"
                  "                         [--ball-friction F] [--timeout SECONDS]\n"
                  "  PATH               a course scene by resource path (default: %s), or a\n"
                  "                     .velmora level file, built as the community runtime does\n"
-                 "  --all              the 37 fixed courses\n"
+                 "  --all              the 37 fixed courses, each from its baked scene\n"
+                 "  --course N         fixed course N (may be given more than once)\n"
                  "  --attempts K       up to K tries per course (default 1)\n"
                  "  --window           play in a 1280 x 720 window at real time, with sound\n"
                  "  --ball-friction F  set the ball's friction before each try\n"
@@ -181,6 +188,16 @@ int parse(int argc, char **argv, Options &options) {
                 return 2;
             }
             options.as_course = int(n);
+        } else if (a == "--course") {
+            const char *v = value("a course number");
+            char *end = nullptr;
+            const long n = v ? std::strtol(v, &end, 10) : 0;
+            if (!v || *end != '\0' || n < 1 || n > velmora::LevelManager::TOTAL_LEVELS) {
+                std::fprintf(stderr, "--course needs a course number from 1 to %d\n",
+                             velmora::LevelManager::TOTAL_LEVELS);
+                return 2;
+            }
+            options.courses.push_back(int(n));
         } else if (a == "--language") {
             const char *v = value("a language code");
             if (!v) return 2;
@@ -225,6 +242,8 @@ int parse(int argc, char **argv, Options &options) {
             options.paths.push_back(a);
         }
     }
+    for (int level : options.courses)
+        options.paths.push_back(velmora::LevelManager::scene_path(level));
     if (options.all)
         for (int level = 1; level <= velmora::LevelManager::TOTAL_LEVELS; ++level)
             options.paths.push_back(velmora::LevelManager::scene_path(level));
@@ -309,6 +328,7 @@ struct RunReport {
     double time = -1.0;
     std::string shown_time;  // the results panel's time, as the player reads it
     int lives_lost = 0;
+    int attempts = 0;
     std::uint64_t frames = 0;
 };
 
@@ -483,13 +503,16 @@ private:
         auto *ball = page ? page->find_child_of_type<Ball>() : nullptr;
         if (!ball) return Try::Stopped;
         if (_options.set_friction) ball->set_friction(_options.friction);
-        std::vector<Vector3> route = velmora::autopilot::CoursePilot::route_of(page);
+        using velmora::autopilot::CoursePilot;
+        std::vector<Vector3> route = CoursePilot::route_of(page);
+        std::vector<velmora::autopilot::RouteGap> gaps = CoursePilot::gaps_of(page);
         if (route.empty()) route = _level_route;
-        velmora::autopilot::CoursePilot pilot(route);
+        CoursePilot pilot(route, gaps);
         pilot.set_hazards(trap_hazards(page, pilot));
         velmora::autopilot::TrapWatch traps(page);
         double waited = 0.0, dash_until = -1.0;
         float trap_limit = velmora::autopilot::TrapWatch::TOP_SPEED;
+        ++report.attempts;
         std::vector<velmora::MapStartStop *> portals =
             page->find_children_of_type<velmora::MapStartStop>();
 
@@ -760,6 +783,7 @@ int main(int argc, char **argv) {
                                  {"time", report.time},
                                  {"shown_time", report.shown_time},
                                  {"lives_lost", report.lives_lost},
+                                 {"attempts", report.attempts},
                                  {"frames", report.frames}};
             std::printf("%s\n", engine::canonical_json(line).c_str());
             std::fflush(stdout);

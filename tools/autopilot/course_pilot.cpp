@@ -32,27 +32,92 @@ float project(const Vector3 &a, const Vector3 &b, const Vector3 &p) {
 
 }  // namespace
 
-CoursePilot::CoursePilot(std::vector<engine::Vector3> route) : _route(std::move(route)) {}
+CoursePilot::CoursePilot(std::vector<engine::Vector3> route, std::vector<RouteGap> gaps)
+    : _route(std::move(route)), _gaps(std::move(gaps)) {}
+
+const RouteGap *CoursePilot::_gap_of(int segment) const {
+    for (const RouteGap &gap : _gaps)
+        if (segment >= gap.from && segment < gap.to) return &gap;
+    return nullptr;
+}
+
+int CoursePilot::_nearest(const Vector3 &position, int first, int last, float &distance) const {
+    int best = -1;
+    distance = 1e9f;
+    for (int i = std::max(0, first); i + 1 < int(_route.size()) && i <= last; ++i) {
+        const RouteGap *gap = _gap_of(i);
+        if (gap && gap->transit) continue;  // nobody rolls along a teleporter's jump
+        const float t = project(_route[size_t(i)], _route[size_t(i) + 1], position);
+        const Vector3 p = _route[size_t(i)] + (_route[size_t(i) + 1] - _route[size_t(i)]) * t;
+        const float d = flat(p - position).length() + std::fabs(p.y - position.y) * 0.5f;
+        if (d < distance - 0.01f) {
+            distance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+float CoursePilot::_to_next_gap(int from, const Vector3 &projection, float limit,
+                                const RouteGap **found) const {
+    *found = nullptr;
+    float travelled = 0.0f;
+    Vector3 at = projection;
+    for (int i = from; i + 1 < int(_route.size()) && travelled < limit; ++i) {
+        if (const RouteGap *gap = _gap_of(i); gap && gap->from == i) {
+            *found = gap;
+            return travelled;
+        }
+        travelled += flat(_route[size_t(i) + 1] - at).length();
+        at = _route[size_t(i) + 1];
+    }
+    return limit;
+}
+
+engine::Node *CoursePilot::_route_owner(engine::Node *page) {
+    if (!page) return nullptr;
+    std::vector<engine::Node *> pending{page};
+    while (!pending.empty()) {
+        engine::Node *node = pending.front();
+        pending.erase(pending.begin());
+        if (node->has_meta("route_points")) return node;
+        for (engine::Node *child : node->children()) pending.push_back(child);
+    }
+    return nullptr;
+}
 
 std::vector<Vector3> CoursePilot::route_of(engine::Node *page) {
     std::vector<Vector3> route;
-    if (!page) return route;
-    std::vector<engine::Node *> pending{page};
-    while (!pending.empty() && route.empty()) {
-        engine::Node *node = pending.front();
-        pending.erase(pending.begin());
-        if (node->has_meta("route_points")) {
-            engine::Transform3D frame;
-            if (auto *spatial = dynamic_cast<engine::Node3D *>(node))
-                frame = spatial->global_transform();
-            const engine::Variant meta = node->get_meta("route_points");
-            if (const auto *points = meta.get_if<engine::VariantArray>())
-                for (const engine::Variant &p : *points)
-                    if (const auto *v = p.get_if<Vector3>()) route.push_back(frame.xform(*v));
-        }
-        for (engine::Node *child : node->children()) pending.push_back(child);
-    }
+    engine::Node *node = _route_owner(page);
+    if (!node) return route;
+    engine::Transform3D frame;
+    if (auto *spatial = dynamic_cast<engine::Node3D *>(node)) frame = spatial->global_transform();
+    const engine::Variant meta = node->get_meta("route_points");
+    if (const auto *points = meta.get_if<engine::VariantArray>())
+        for (const engine::Variant &p : *points)
+            if (const auto *v = p.get_if<Vector3>()) route.push_back(frame.xform(*v));
     return route;
+}
+
+std::vector<RouteGap> CoursePilot::gaps_of(engine::Node *page) {
+    std::vector<RouteGap> gaps;
+    engine::Node *node = _route_owner(page);
+    if (!node) return gaps;
+    const int size = int(route_of(page).size());
+    const engine::Variant meta = node->get_meta("route_gaps", engine::Variant());
+    const auto *list = meta.get_if<engine::VariantArray>();
+    if (!list) return gaps;
+    for (const engine::Variant &entry : *list) {
+        const engine::VariantDictionary gap = entry.as_dictionary();
+        auto member = [&](const char *key) {
+            auto it = gap.find(engine::Variant(key));
+            return it == gap.end() ? engine::Variant() : it->second;
+        };
+        const int from = int(member("from").as_int(-1)), to = int(member("to").as_int(-1));
+        if (from < 0 || to <= from || to >= size) continue;
+        gaps.push_back({from, to, member("kind").as_string() == "transit"});
+    }
+    return gaps;
 }
 
 void CoursePilot::reset() {
@@ -78,6 +143,9 @@ Vector3 CoursePilot::direction_near(const Vector3 &point) const {
 Vector3 CoursePilot::_ahead(int from, const Vector3 &projection, float distance) const {
     Vector3 at = projection;
     for (int i = from; i + 1 < int(_route.size()); ++i) {
+        // The way ahead ends at a transit's mouth: the ball is carried on from there.
+        if (i > from)
+            if (const RouteGap *gap = _gap_of(i); gap && gap->transit && gap->from == i) return at;
         const Vector3 end = _route[size_t(i) + 1];
         const float left = flat(end - at).length();
         if (left >= distance) return at + (end - at) * (distance / std::max(left, 1e-4f));
@@ -117,21 +185,20 @@ PilotCommand CoursePilot::steer(const Vector3 &position, const Vector3 &velocity
     PilotCommand command;
     if (_route.size() < 2) return command;
 
-    // Advance to the segment the ball is on now (a respawn behind is found again too).
-    int best = _segment;
-    float best_distance = 1e9f;
-    for (int i = std::max(0, _segment - 6); i + 1 < int(_route.size()) && i <= _segment + 6; ++i) {
-        const float t = project(_route[size_t(i)], _route[size_t(i) + 1], position);
-        const Vector3 p = _route[size_t(i)] + (_route[size_t(i) + 1] - _route[size_t(i)]) * t;
-        const float d = flat(p - position).length() + std::fabs(p.y - position.y) * 0.5f;
-        if (d < best_distance - 0.01f) {
-            best_distance = d;
-            best = i;
-        }
+    // Advance to the segment the ball is on now; far from it, look along the whole route.
+    float best_distance = 0.0f;
+    int best = _nearest(position, _segment - 6, _segment + 6, best_distance);
+    if (best < 0 || best_distance > LOST_DISTANCE) {
+        float anywhere = 0.0f;
+        const int found = _nearest(position, 0, int(_route.size()), anywhere);
+        // Nowhere near the track: carried, or falling; a player lets go.
+        if (found < 0 || anywhere > LOST_DISTANCE) return command;
+        best = found;
     }
     _segment = best;
     const Vector3 a = _route[size_t(_segment)], b = _route[size_t(_segment) + 1];
     const Vector3 projection = a + (b - a) * project(a, b, position);
+    const RouteGap *in_gap = _gap_of(_segment);
 
     const Vector3 flat_velocity = flat(velocity);
     const float speed = flat_velocity.length();
@@ -149,10 +216,21 @@ PilotCommand CoursePilot::steer(const Vector3 &position, const Vector3 &velocity
     Vector3 direction = flat(target - position);
     direction = direction.length() > 1e-4f ? direction.normalized() : flat(b - a).normalized();
 
-    const float bend = _bend_ahead(_segment, 3.0f + speed * 0.8f);
+    // A jump coming up is taken fast and straight: the bends after it wait for the landing.
+    float reach = 3.0f + speed * 0.8f;
+    const RouteGap *gap_ahead = nullptr;
+    const float to_gap = _to_next_gap(_segment, projection, reach + 6.0f, &gap_ahead);
+    const bool jump_ahead = (gap_ahead && !gap_ahead->transit) || (in_gap && !in_gap->transit);
+    if (gap_ahead && !gap_ahead->transit) reach = std::min(reach, to_gap);
+    const float bend = _bend_ahead(_segment, reach);
     const float bend_share = std::clamp(bend / 1.2f, 0.0f, 1.0f);
-    const float wanted_speed =
+    float wanted_speed =
         std::min(speed_cap, CRUISE_SPEED + (BEND_SPEED - CRUISE_SPEED) * bend_share);
+    if (jump_ahead) wanted_speed = std::max(wanted_speed, JUMP_SPEED);
+    if (in_gap && !in_gap->transit) {
+        // In the air: straight on towards the landing, no braking.
+        direction = flat(_route[size_t(in_gap->to)] - _route[size_t(in_gap->from)]).normalized();
+    }
 
     // Ask for the velocity error, plus a share of the way ahead so the ball keeps rolling.
     Vector3 wish = (direction * wanted_speed - flat_velocity) * (1.0f / 4.0f) +

@@ -3,7 +3,12 @@
 // route, slows for the bends coming up, and asks for the velocity that takes the ball there,
 // expressed relative to the ball's camera, which it also turns towards the way ahead.
 //
-//   CoursePilot pilot(CoursePilot::route_of(course_page));
+// The route may have gaps (a course's "route_gaps"): over a jump the ball flies, so the pilot
+// comes in fast and straight and does not brake in the air; at a transit the ball is carried
+// (teleporter, cannon, tube), so the pilot heads into it, lets go while carried and finds the
+// route again where the ball comes out.
+//
+//   CoursePilot pilot(CoursePilot::route_of(course_page), CoursePilot::gaps_of(course_page));
 //   PilotCommand command = pilot.steer(ball_position, ball_velocity, camera_forward, right);
 #pragma once
 
@@ -23,14 +28,29 @@ struct PilotCommand {
     double camera = 0.0;   // positive turns the camera left (the camera actions)
 };
 
+// Between route points `from` and `to` the ball is off the track.
+struct RouteGap {
+    int from = 0;
+    int to = 0;
+    bool transit = false;  // carried; else a jump (flown)
+};
+
 class CoursePilot {
 public:
-    explicit CoursePilot(std::vector<engine::Vector3> route);
+    // The speed a jump is taken at, whatever bends come after it.
+    static constexpr float JUMP_SPEED = 12.5f;
+    // Farther than this from the route segment it was on, the ball is looked for along the
+    // whole route (after a respawn or a transit).
+    static constexpr float LOST_DISTANCE = 4.0f;
+
+    explicit CoursePilot(std::vector<engine::Vector3> route, std::vector<RouteGap> gaps = {});
 
     // The route a course scene carries: the page's own "route_points" meta, else that of the
     // first node below it that has one (the bonus course's controller), in world positions;
     // empty when the scene carries none.
     static std::vector<engine::Vector3> route_of(engine::Node *page);
+    // The "route_gaps" beside that route (entries that do not fit the route are left out).
+    static std::vector<RouteGap> gaps_of(engine::Node *page);
 
     // Forgets the progress along the route (a new attempt, or a respawn far behind).
     void reset();
@@ -64,11 +84,22 @@ public:
 
 private:
     // The point `distance` metres along the route from the ball's projection on segment `from`.
+    // The node whose "route_points" are the course's route, or null.
+    static engine::Node *_route_owner(engine::Node *page);
     engine::Vector3 _ahead(int from, const engine::Vector3 &projection, float distance) const;
     float _bend_ahead(int from, float distance) const;
+    // The gap that segment `segment` lies in, or null.
+    const RouteGap *_gap_of(int segment) const;
+    // The nearest segment to `position` among [first, last], skipping transits.
+    int _nearest(const engine::Vector3 &position, int first, int last, float &distance) const;
+    // Metres along the route from `projection` on segment `from` to the start of the next gap
+    // within `limit` (and that gap), else `limit` and null.
+    float _to_next_gap(int from, const engine::Vector3 &projection, float limit,
+                       const RouteGap **gap) const;
 
     std::vector<engine::Vector3> _route;
     std::vector<Hazard> _hazards;
+    std::vector<RouteGap> _gaps;
     int _segment = 0;
     float _speed_limit = 1e9f;
 };

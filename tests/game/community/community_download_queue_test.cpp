@@ -16,6 +16,7 @@
 #include "game/core/level_manager.h"
 #include "game/core/project_keys.h"
 #include "game/play/ball.h"
+#include "support/assets_without_course_scenes.h"
 
 namespace velmora::test {
 namespace {
@@ -558,6 +559,7 @@ public:
 
 // A fixed course that loads as a plain 3D node, for the life of the test.
 struct ProvidedCourse {
+    test::AssetsWithoutCourseScenes assets;  // the stand-in, not a baked course, is loaded
     std::string path = LevelManager::scene_path(1);
     ProvidedCourse() {
         engine::ResourceLoader::instance().register_scene(path,

@@ -17,6 +17,7 @@
 #include "game/core/game_registration.h"
 #include "game/core/level_manager.h"
 #include "game/play/loading_overlay.h"
+#include "support/assets_without_course_scenes.h"
 #include "support/test_tree.h"
 
 namespace velmora {
@@ -29,6 +30,8 @@ engine::Node *make_course(const char *name) {
 }
 
 struct LevelLoadingTest : ::testing::Test {
+    // The courses here are stand-ins, or missing; the baked ones must not answer for them.
+    test::AssetsWithoutCourseScenes assets;
     // Attached only by the tests that hear music; it outlives the tree.
     engine::AudioServer audio;
     engine::WindowRoot *window = new engine::WindowRoot();

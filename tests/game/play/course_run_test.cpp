@@ -20,6 +20,7 @@
 #include "game/play/results/level_complete_overlay.h"
 #include "game/play/test_course.h"
 #include "play_fixture.h"
+#include "support/assets_without_course_scenes.h"
 
 namespace velmora {
 namespace {
@@ -260,7 +261,10 @@ namespace velmora {
 namespace {
 
 // A course reached by a scene change: its nodes enter before the page is made current.
-class CourseLoadTest : public test::PlayTest {};
+class CourseLoadTest : public test::PlayTest {
+protected:
+    test::AssetsWithoutCourseScenes _assets;  // the test course stands in for a baked one
+};
 
 TEST_F(CourseLoadTest, ABallLoadedWithItsCourseAppearsAndCountsTheCourseTablesLives) {
     engine::use_resource_loader_for_scenes(tree());

@@ -25,6 +25,7 @@
 #include "game/services/map_rankings_overlay.h"
 #include "game/services/rewarded_ad_service.h"
 #include "play_fixture.h"
+#include "support/assets_without_course_scenes.h"
 
 namespace velmora {
 namespace {
@@ -50,6 +51,9 @@ struct MenuHidden {
 
 class GameplayHudTest : public test::PlayTest {
 protected:
+    // "No course scene can be loaded here": the baked courses are kept out of reach.
+    test::AssetsWithoutCourseScenes _assets;
+
     void TearDown() override {
         RewardedAdService::set_provider(nullptr, nullptr);
         PlayTest::TearDown();

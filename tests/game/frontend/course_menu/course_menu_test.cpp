@@ -25,6 +25,7 @@
 #include "game/core/level_manager.h"
 #include "game/core/scene_transition.h"
 #include "game/frontend/course_menu/level_card.h"
+#include "support/assets_without_course_scenes.h"
 #include "support/test_tree.h"
 
 namespace velmora {
@@ -52,6 +53,8 @@ TEST(CourseMenuCarousel, GroupsSnapTargetsAndTheNearestCard) {
 }
 
 struct CourseMenuTest : ::testing::Test {
+    // A course loaded here is a stand-in; the baked ones must not answer for it.
+    test::AssetsWithoutCourseScenes assets;
     engine::WindowRoot *window = new engine::WindowRoot();
     test::TestTree t{std::unique_ptr<engine::Node>(window)};
     LevelManager *levels = nullptr;
