@@ -5,6 +5,8 @@
 
 #include "engine/core/node_3d.h"
 #include "engine/core/variant.h"
+#include "engine/io/atomic_write.h"
+#include "engine/io/json.h"
 #include "engine/resource/packed_scene.h"
 #include "game/core/level_manager.h"
 #include "game/level/community_level_builder.h"
@@ -40,6 +42,13 @@ std::string CourseSceneBaker::scene_file(int course) {
 std::string CourseSceneBaker::level_file(int course) {
     return "Scene/" + LevelManager::difficulty_folder(course) + printed("/%02d", course) +
            VelmoraLevelDefinition::FILE_EXTENSION;
+}
+
+std::string CourseSceneBaker::level_text(const ExpandedCourse &course) {
+    engine::Json stored = VelmoraLevelDefinition::sanitize_for_storage(course.level);
+    // Cleaning for storage stamps the present moment; a baked course keeps its fixed date.
+    stored["updated_at"] = CourseExpander::COURSE_DATE;
+    return engine::canonical_json(stored, engine::JsonForm::Tabs, engine::JsonReals::RoundTrip);
 }
 
 std::unique_ptr<engine::Node> CourseSceneBaker::build(const ExpandedCourse &course) {
@@ -111,7 +120,7 @@ bool CourseSceneBaker::bake(const ExpandedCourse &course, const std::string &ass
         error = printed("course %02d: cannot write %s", course.course, scene_path.c_str());
         return false;
     }
-    if (VelmoraLevelDefinition::save_file(level_path.string(), course.level) != engine::OK) {
+    if (engine::atomic_write(level_path.string(), level_text(course)) != engine::OK) {
         error = printed("course %02d: cannot write %s", course.course, level_path.c_str());
         return false;
     }

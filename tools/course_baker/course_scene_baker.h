@@ -39,6 +39,8 @@ public:
     // "Scene/<group>/NN.velmora".
     static std::string scene_file(int course);
     static std::string level_file(int course);
+    // The level file's text: the storage form, with the course's fixed dates.
+    static std::string level_text(const ExpandedCourse &course);
     // Writes both files under `assets_dir`; false with `error` on failure.
     static bool bake(const ExpandedCourse &course, const std::string &assets_dir,
                      std::string &error);

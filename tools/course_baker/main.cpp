@@ -14,6 +14,7 @@
 #include "course_expander.h"
 #include "course_scene_baker.h"
 #include "course_script.h"
+#include "engine/io/atomic_write.h"
 #include "game/core/game_registration.h"
 #include "game/core/level_manager.h"
 #include "game/level/catalog_package.h"
@@ -48,7 +49,7 @@ int expand(const std::string &script_path, const std::string &out_path) {
             error.starts_with(script_path) ? error.c_str() : (script_path + ": " + error).c_str());
         return 1;
     }
-    if (velmora::VelmoraLevelDefinition::save_file(out_path, course.level) != engine::OK) {
+    if (engine::atomic_write(out_path, CourseSceneBaker::level_text(course)) != engine::OK) {
         std::fprintf(stderr, "%s: cannot be written\n", out_path.c_str());
         return 1;
     }

@@ -321,10 +321,42 @@ TEST_F(CourseBakerTest, BakingTwiceGivesTheSameBytes) {
         ASSERT_TRUE(expander.expand(*script, course, error)) << error;
         const auto packed = CourseSceneBaker::pack(course, error);
         ASSERT_TRUE(packed) << error;
-        *bytes = packed->encode() + Level::encode(course.level);
+        *bytes = packed->encode() + CourseSceneBaker::level_text(course);
     }
     EXPECT_FALSE(first.empty());
     EXPECT_TRUE(first == second);
+}
+
+}  // namespace
+}  // namespace velmora::baker
+
+namespace velmora::baker {
+namespace {
+
+std::string file_bytes(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The scenes and level files in the packaged tree are what the scripts bake to now, byte for
+// byte: a second run of the program gives the same files.
+TEST(CourseBakerProgram, ASecondBakeOfTheScriptsGivesThePackagedFilesByteForByte) {
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "velmora-bake-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(folder.data()));
+    const std::string command = std::string("\"") + BAKER_PROGRAM + "\" bake \"" +
+                                COURSE_SCRIPTS + "\" \"" + folder + "\" > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    int compared = 0;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::filesystem::path relative = std::filesystem::relative(entry.path(), folder);
+        const std::filesystem::path packaged = std::filesystem::path(PACKAGED_ASSETS) / relative;
+        EXPECT_TRUE(file_bytes(entry.path()) == file_bytes(packaged)) << relative;
+        ++compared;
+    }
+    EXPECT_GE(compared, 2);  // course 01's scene and level file at least
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
