@@ -195,7 +195,13 @@ private:
             } else if (chain.start.kind == ChainStart::Kind::AFTER) {
                 const PlacedPiece &anchor = _piece(chain.start.after, where, "\"after\"");
                 place = _connect(anchor, piece.asset, where, "its anchor");
-                _out.course_links.push_back({anchor.id, chain.name + "-0", false});
+                if (chain.start.ahead > 0.0) {
+                    // An opening, not a connection: no Entry meets the anchor's Exit.
+                    const Basis along = anchor.exit().basis.orthonormalized();
+                    place.origin += along.z * float(chain.start.ahead);
+                } else {
+                    _out.course_links.push_back({anchor.id, chain.name + "-0", false});
+                }
             }
 
             const std::string id = chain.name + "-" + std::to_string(i);
@@ -346,9 +352,17 @@ private:
                             const int from = int(_out.route_points.size()) - 1;
                             begin = _add_point(points.front(), false);
                             _out.route_gaps.push_back({from, begin, "transit"});
+                        } else if (segment.bridge) {
+                            // Along the straight across the opening, with no gap recorded, so
+                            // whatever bridges it must carry the ball as any track does.
+                            const std::vector<Vector3> across =
+                                sampled({end, points.front()}, CourseExpander::ROUTE_STEP);
+                            for (std::size_t k = 1; k + 1 < across.size(); ++k)
+                                _add_point(across[k], false);
                         } else if (gap > CourseExpander::JOIN_DISTANCE) {
                             fail(where, printed("starts %.2f m from where the route was (%s/%d); a "
-                                                "route that jumps says \"via\": \"transit\"",
+                                                "route that jumps says \"via\": \"transit\" "
+                                                "(or \"bridge\" over an opening it rolls across)",
                                                 gap, segment.chain.c_str(), segment.from));
                         }
                     }

@@ -156,9 +156,11 @@ ChainStart chain_start(const Json &value, const std::string &where) {
     }
     object_of(value, where + ", start");
     if (value.contains("after")) {
-        only_members(value, {"after"}, where + ", start");
+        only_members(value, {"after", "ahead"}, where + ", start");
         start.kind = ChainStart::Kind::AFTER;
         start.after = piece_ref(value["after"], where, "\"after\"");
+        if (value.contains("ahead"))
+            start.ahead = number(value["ahead"], where, "\"ahead\"", 0.0, 16.0);
         return start;
     }
     only_members(value, {"position", "heading"}, where + ", start");
@@ -201,8 +203,12 @@ RouteSegment route_segment(const Json &value, int index) {
     s.to = whole(value["to"], where, "\"to\"", 0, 9999);
     if (s.to < s.from) fail(where, "\"to\" comes before \"from\"");
     if (value.contains("via")) {
-        if (value["via"] != "transit") fail(where, "\"via\" can only be \"transit\"");
-        s.transit = true;
+        if (value["via"] == "transit")
+            s.transit = true;
+        else if (value["via"] == "bridge")
+            s.bridge = true;
+        else
+            fail(where, "\"via\" is \"transit\" or \"bridge\"");
     }
     return s;
 }

@@ -44,6 +44,9 @@ struct ChainStart {
     enum class Kind { ORIGIN, AFTER, POSITION };
     Kind kind = Kind::ORIGIN;
     PieceRef after;
+    // With AFTER: the chain begins this far beyond the anchor's Exit, along it, leaving an open
+    // stretch for the script to bridge (a fragile tile over a short gap).
+    double ahead = 0.0;
     engine::Vector3 position;
     double heading_degrees = 0.0;
 };
@@ -60,6 +63,7 @@ struct RouteSegment {
     int from = 0;
     int to = 0;
     bool transit = false;  // the ball is carried from the previous segment's end to this start
+    bool bridge = false;   // the ball rolls straight across what the script laid over the opening
 };
 
 struct BonusSettings {

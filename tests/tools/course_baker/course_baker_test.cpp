@@ -218,6 +218,42 @@ TEST_F(CourseBakerTest, TheRouteFollowsTheTrackAndDeclaresItsGaps) {
     }
 }
 
+// A chain may begin beyond its anchor, leaving an opening that the route rolls straight across
+// (over a tile the script lays there): points every 2 m over it, no gap, and no link claimed.
+TEST_F(CourseBakerTest, AnOpeningIsBridgedByTheRouteWithoutAGapOrALink) {
+    const ExpandedCourse course = expand(R"({
+      "course": 3,
+      "chains": [
+        {"name": "main", "pieces": ["module_clean_deck", "module_clean_turn_90_right"]},
+        {"name": "on", "start": {"after": "main/1", "ahead": 4.0},
+         "pieces": ["module_clean_deck"]}],
+      "route": [{"chain": "main", "from": 0, "to": 1},
+                {"chain": "on", "from": 0, "to": 0, "via": "bridge"}]
+    })");
+    const Transform3D turn_exit =
+        place(course, "main-1") *
+        *EditorCourseTools::connectors("module:module_clean_turn_90_right").exit;
+    const Vector3 along = turn_exit.basis.orthonormalized().z;
+    const Transform3D on = place(course, "on-0");
+    expect_near(on.xform(Vector3(0, 0, -8)), turn_exit.origin + along * 4.0f);
+    EXPECT_TRUE(course.route_gaps.empty());
+    for (const CourseLink &link : course.course_links) EXPECT_NE(link.entry, "on-0");
+    const auto &points = course.route_points;
+    int across = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        EXPECT_LE(points[i - 1].distance_to(points[i]), 2.0f + 1e-3f) << i;
+        const float past = (points[i] - turn_exit.origin).dot(along);
+        if (past > 0.01f && past < 3.99f) ++across;
+    }
+    EXPECT_GE(across, 1);
+    // Without saying how the ball crosses, the opening is refused.
+    const std::string error = failure(R"({"course": 3, "chains": [
+      {"name": "main", "pieces": ["module_clean_deck"]},
+      {"name": "on", "start": {"after": "main/0", "ahead": 4.0}, "pieces": ["module_clean_deck"]}],
+      "route": [{"chain": "main", "from": 0, "to": 0}, {"chain": "on", "from": 0, "to": 0}]})");
+    EXPECT_NE(error.find("route segment 1: starts 4.00 m"), std::string::npos) << error;
+}
+
 TEST_F(CourseBakerTest, AChainThatClosesOnAnotherIsJoinedOrRefused) {
     // Four left turns close a loop onto the first turn; three do not.
     const ExpandedCourse loop = expand(R"({"course": 5, "chains": [
@@ -341,11 +377,10 @@ std::string file_bytes(const std::filesystem::path &path) {
 // The scenes and level files in the packaged tree are what the scripts bake to now, byte for
 // byte: a second run of the program gives the same files.
 TEST(CourseBakerProgram, ASecondBakeOfTheScriptsGivesThePackagedFilesByteForByte) {
-    std::string folder =
-        (std::filesystem::temp_directory_path() / "velmora-bake-XXXXXX").string();
+    std::string folder = (std::filesystem::temp_directory_path() / "velmora-bake-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(folder.data()));
-    const std::string command = std::string("\"") + BAKER_PROGRAM + "\" bake \"" +
-                                COURSE_SCRIPTS + "\" \"" + folder + "\" > /dev/null";
+    const std::string command = std::string("\"") + BAKER_PROGRAM + "\" bake \"" + COURSE_SCRIPTS +
+                                "\" \"" + folder + "\" > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     int compared = 0;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
