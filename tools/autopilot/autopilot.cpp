@@ -293,7 +293,7 @@ std::vector<Vector3> level_route(const engine::Json &level) {
 // is passed on the far half.
 std::vector<velmora::autopilot::CoursePilot::Hazard> trap_hazards(
     engine::Node *page, const velmora::autopilot::CoursePilot &pilot) {
-    constexpr float PROPELLER_REACH = 3.0f, PROPELLER_SPEED = 4.0f, PROPELLER_LEAN = 1.1f;
+    constexpr float PROPELLER_REACH = 3.0f, PROPELLER_SPEED = 4.0f, PROPELLER_LEAN = 0.6f;
     constexpr float ARM_REACH = 4.5f, ARM_LEAN = 1.0f;
     std::vector<velmora::autopilot::CoursePilot::Hazard> hazards;
     for (auto *arm : page->find_children_of_type<velmora::PropellerArm>()) {
