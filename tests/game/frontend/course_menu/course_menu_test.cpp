@@ -67,7 +67,12 @@ struct CourseMenuTest : ::testing::Test {
         t.root()->add_child(levels);
         t.step();
     }
-    void TearDown() override { engine::TranslationServer::process().set_locale("en"); }
+    void TearDown() override {
+        if (engine::TranslationServer::process().get_locale() == "en") return;
+        // The page renews itself for the language; the frame frees what it let go of.
+        engine::TranslationServer::process().set_locale("en");
+        t.step();
+    }
     void complete(int through) {
         for (int level = 1; level <= through; ++level) levels->complete_level(level, 60.0 + level);
     }
