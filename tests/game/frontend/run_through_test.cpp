@@ -1,8 +1,8 @@
 // A new player's first course, from the home screen to the course menu again, with nothing but
 // the keyboard and with nothing but a controller: SOLO, PLAY on course 1, the course played to
 // its finish by the course pilot through the player's own bindings, the results panel, MENU, and
-// course 2 unlocked. Where course 1 is not packaged in this build, the test course stands in
-// for it under course 1's path.
+// course 2 unlocked. Course 1 is the baked one; in a tree where it is not baked, the test course
+// stands in for it under course 1's path.
 #include <memory>
 #include <string>
 
@@ -57,7 +57,9 @@ protected:
             ADD_FAILURE() << "no ball on the course page";
             return nullptr;
         }
-        autopilot::CoursePilot pilot(autopilot::CoursePilot::route_of(course));
+        // Built as the autopilot builds it: the route with its jumps and transits.
+        autopilot::CoursePilot pilot(autopilot::CoursePilot::route_of(course),
+                                     autopilot::CoursePilot::gaps_of(course));
         EXPECT_GE(pilot.route().size(), 2u) << "the course carries its route";
         for (double played = 0.0; played < COURSE_TIME_LIMIT; played += test::TestTree::FRAME) {
             if (auto *panel = t.root()->find_child_of_type<LevelCompleteOverlay>()) {
