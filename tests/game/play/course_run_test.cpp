@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/math/basis.h"
+#include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/label.h"
 #include "game/core/game_registration.h"
+#include "game/level/prepared_level_cache.h"
 #include "game/play/ball.h"
 #include "game/play/checkpoint.h"
 #include "game/play/fixed_course_root.h"
@@ -33,8 +35,10 @@ constexpr float FINISH_Z = -30.0f;
 
 class CourseRunTest : public test::PlayTest {
 protected:
-    // A straight course along -z: Start at the origin, a tilted checkpoint, the Finish.
-    void build_course() {
+    // A straight course along -z: Start at the origin, a tilted checkpoint, the Finish. A
+    // `packed` course is first stored node by node, as baked and prepared courses are, and
+    // played from an instance of what was stored.
+    void build_course(bool packed = false) {
         course = new FixedCourseRoot();
         course->set_name("Course");
         TestCourse::deck(course, "Deck", Vector3(0, 0, 4), Vector3(0, 0, -40));
@@ -48,6 +52,17 @@ protected:
         finish = static_cast<MapStartStop *>(PlayScenes::build_portal("MapStop"));
         finish->set_position(Vector3(0, 0.13f, FINISH_Z));
         course->add_child(finish);
+        if (packed) {
+            engine::PackedScene scene;
+            ASSERT_EQ(PreparedLevelCache::pack_course(course, scene), engine::OK);
+            delete course;
+            course = dynamic_cast<FixedCourseRoot *>(scene.instantiate());
+            ASSERT_NE(course, nullptr);
+            start = static_cast<MapStartStop *>(course->get_node("MapStart"));
+            finish = static_cast<MapStartStop *>(course->get_node("MapStop"));
+            checkpoint = course->find_child_of_type<Checkpoint>();
+            ASSERT_TRUE(start && finish && checkpoint);
+        }
         auto *player = PlayScenes::build_player();
         course->add_child(player);
         show_page(course);
@@ -101,6 +116,20 @@ TEST_F(CourseRunTest, ScriptedRunStartsTheClockTakesTheTiltedCheckpointAndRecord
     EXPECT_EQ(panel->completed_level(), 1);
     EXPECT_EQ(panel->label("TimeValue")->text(),
               LevelManager::format_time(finish->_result.elapsed));
+}
+
+// The portals and checkpoints listen to their areas themselves: a stored copy has no
+// connections made where the course was built, and must still take the ball.
+TEST_F(CourseRunTest, ACourseStoredNodeByNodeStillTakesItsCheckpointAndFinish) {
+    register_game_resources();
+    build_course(true);
+    step();
+    EXPECT_TRUE(levels->is_run_running());
+    hold(GameSettings::ACTION_MOVE_FORWARD);
+    ASSERT_TRUE(step_until([&] { return ball->has_checkpoint; }, 600));
+    ASSERT_TRUE(step_until([&] { return finish->_finish_started || ball->lives_lost() > 0; }, 900));
+    EXPECT_EQ(ball->lives_lost(), 0);
+    ASSERT_TRUE(step_until([&] { return finish->_run_completed_at >= 0.0; }, 200));
 }
 
 TEST_F(CourseRunTest, APauseDuringTheFinishWaitEndsTheClockThereAndTheWaitStillRunsOut) {
