@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds the game and the local community server, starts the server
-# (seeded with a few published levels, its data in the user's data folder) and then the game
-# pointed at it. The server stops when the game exits. Extra arguments go to the game.
+# (seeded with a few of the fixed courses as published levels, which the build writes; its data
+# in the user's data folder) and then the game pointed at it. The server stops when the game
+# exits. Extra arguments go to the game.
 set -eu
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
@@ -16,7 +17,7 @@ mkdir -p "$data"
 log="$data/community_server.log"
 : > "$log"
 ./build/tools/community_server/community_server --mode local --port 0 \
-    --db "$data/community_server.db" --seed tools/community_server/seed >"$log" 2>&1 &
+    --db "$data/community_server.db" --seed build/tools/community_server/seed >"$log" 2>&1 &
 server=$!
 stop_server() {
     kill "$server" 2>/dev/null || true

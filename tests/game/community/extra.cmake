@@ -5,4 +5,5 @@ target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/le
 target_link_libraries(${target} PRIVATE velmora_community_server_core)
 # The first local run meets the seed folder of the local community server.
 target_compile_definitions(${target} PRIVATE
-    VELMORA_SEED_FOLDER="${CMAKE_SOURCE_DIR}/tools/community_server/seed")
+    VELMORA_SEED_FOLDER="${VELMORA_SEED_FOLDER}")
+add_dependencies(${target} velmora_community_seed)

@@ -1,17 +1,21 @@
 // What a new player meets on the first local run: the game started with the address of a local
-// community server seeded from the committed seed folder finds the seeded levels and can
+// community server seeded from the seed folder the build writes finds the seeded levels and can
 // download them.
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "catalog_fixture.h"
 #include "core/community_server.h"
 #include "engine/net/http_transfer.h"
 #include "game/community/community_level_service.h"
+#include "game/core/game_registration.h"
 #include "game/core/game_startup.h"
+#include "game/level/catalog_package.h"
+#include "game/level/level_asset_catalog.h"
+#include "game/level/velmora_level_definition.h"
 #include "support/test_tree.h"
 
 namespace velmora {
@@ -20,7 +24,9 @@ namespace {
 class LocalRunTest : public test::TreeTest {
 protected:
     void SetUp() override {
-        test::install_full_catalog();
+        // The game's own package: the seeded fixed courses use pieces and traps of every kind.
+        register_game_resources();
+        LevelAssetCatalog::install_package(CatalogPackage::from_resources());
         community_server::ServerConfig config;
         config.mode = community_server::ServerMode::Local;
         config.seed_folder = VELMORA_SEED_FOLDER;
@@ -55,10 +61,13 @@ protected:
 TEST_F(LocalRunTest, TheSeededLevelsAreThereAndDownload) {
     CommunityResult page = run(community->browse_levels("", 1, 30, "title"));
     ASSERT_TRUE(page.ok) << page.error;
-    std::set<std::string> titles;
+    std::set<std::string> titles, seeded;
     for (const auto &level : page.value("levels")) titles.insert(level["title"]);
-    EXPECT_EQ(titles, (std::set<std::string>{"Boost Ribbon", "Sky Steps", "Trampoline Gap",
-                                             "Zigzag Bridges"}));
+    for (const auto &entry : std::filesystem::directory_iterator(VELMORA_SEED_FOLDER))
+        if (entry.path().extension() == VelmoraLevelDefinition::FILE_EXTENSION)
+            seeded.insert(VelmoraLevelDefinition::load_file(entry.path())["title"]);
+    ASSERT_FALSE(seeded.empty());
+    EXPECT_EQ(titles, seeded);
 
     const engine::Json first = page.value("levels")[0];
     CommunityResult downloaded = run(community->download_level(first));

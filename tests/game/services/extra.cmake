@@ -7,7 +7,8 @@ target_include_directories(${target} PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/game/community ${CMAKE_CURRENT_SOURCE_DIR}/game/level)
 target_link_libraries(${target} PRIVATE velmora_community_server_core)
 target_compile_definitions(${target} PRIVATE
-    VELMORA_SEED_FOLDER="${CMAKE_SOURCE_DIR}/tools/community_server/seed")
+    VELMORA_SEED_FOLDER="${VELMORA_SEED_FOLDER}")
+add_dependencies(${target} velmora_community_seed)
 
 # The screen preview is a program of its own, not part of the test binary: it shows one screen
 # in a real window for a look or a screenshot (with the tests' scriptable plugin when asked).

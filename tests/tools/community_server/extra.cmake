@@ -5,11 +5,12 @@ target_compile_definitions(${target} PRIVATE
 add_dependencies(${target} community_server)
 # The strict-configuration test makes its own certificate and checks the TLS build of the library.
 target_link_libraries(${target} PRIVATE PkgConfig::CRYPTO PkgConfig::MHD)
-# The seed folder of the local run is checked against the level rules (with the catalog of a
-# full package) and against what the seed tool writes.
-target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/level/catalog_fixture.cpp)
-target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/level)
+# The seed folder of the local run is checked against the level rules (with the game's own
+# catalog), against what the seed tool writes from the baked courses, and played by the
+# autopilot.
 target_compile_definitions(${target} PRIVATE
-    VELMORA_SEED_FOLDER="${CMAKE_SOURCE_DIR}/tools/community_server/seed"
-    SEED_TOOL_PROGRAM="$<TARGET_FILE:velmora_seed_levels>")
-add_dependencies(${target} velmora_seed_levels)
+    VELMORA_SEED_FOLDER="${VELMORA_SEED_FOLDER}"
+    PACKAGED_ASSETS="${CMAKE_SOURCE_DIR}/assets"
+    SEED_TOOL_PROGRAM="$<TARGET_FILE:velmora_seed_levels>"
+    AUTOPILOT_PROGRAM="$<TARGET_FILE:velmora_autopilot>")
+add_dependencies(${target} velmora_community_seed velmora_autopilot)

@@ -1,17 +1,22 @@
-// The levels the local run seeds its server with: publishable records with covers that belong to
-// them, what the seed tool writes, and all of them published when the server starts on the folder.
+// The levels the local run seeds its server with: publishable records of the fixed courses with
+// covers that belong to them, what the seed tool writes from the baked courses, courses the
+// autopilot finishes, and all of them published when the server starts on the folder.
 #include "server_fixture.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
-#include "catalog_fixture.h"
+#include "game/core/game_registration.h"
+#include "game/core/level_manager.h"
+#include "game/level/catalog_package.h"
+#include "game/level/level_asset_catalog.h"
 #include "game/level/level_validator.h"
 #include "game/level/velmora_level_definition.h"
 
@@ -51,9 +56,11 @@ fs::path cover_of(fs::path record) {
 }
 
 TEST(SeedFolder, HoldsPublishableLevelsWithTheirCovers) {
-    velmora::test::install_full_catalog();
+    // The game's own package: the fixed courses use pieces and traps of every kind.
+    velmora::register_game_resources();
+    velmora::LevelAssetCatalog::install_package(velmora::CatalogPackage::from_resources());
     const std::vector<fs::path> levels = records(SEED_FOLDER);
-    ASSERT_GE(levels.size(), 3u);
+    ASSERT_FALSE(levels.empty());
     std::set<std::string> titles;
     for (const fs::path &path : levels) {
         SCOPED_TRACE(path.filename().string());
@@ -66,23 +73,59 @@ TEST(SeedFolder, HoldsPublishableLevelsWithTheirCovers) {
         const velmora::CoverCheckResult cover =
             VelmoraLevelDefinition::validate_publication_cover(level, cover_of(path).string());
         EXPECT_TRUE(cover.valid) << (cover.errors.empty() ? "" : cover.errors.front());
+        // A fixed course under its own title, not an editor's default name.
+        const int course = std::stoi(path.stem().string());
+        EXPECT_EQ(level["title"], velmora::LevelManager::level_title(course));
         titles.insert(level["title"].get<std::string>());
     }
     EXPECT_EQ(titles.size(), levels.size()) << "published titles are unique";
 }
 
-TEST(SeedFolder, IsWhatTheSeedToolWrites) {
+TEST(SeedFolder, IsWhatTheSeedToolWritesFromTheBakedCourses) {
     const fs::path out =
         fs::path(::testing::TempDir()) / ("seed_levels_" + std::to_string(getpid()));
     fs::remove_all(out);
-    const std::string command =
-        std::string("'") + SEED_TOOL_PROGRAM + "' '" + out.string() + "' > /dev/null";
+    const std::string command = std::string("'") + SEED_TOOL_PROGRAM + "' '" + PACKAGED_ASSETS +
+                                "' '" + out.string() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(file_names(out), file_names(SEED_FOLDER))
-        << "run velmora_seed_levels tools/community_server/seed after changing the tool";
+    EXPECT_EQ(file_names(out), file_names(SEED_FOLDER));
     for (const std::string &name : file_names(out))
         EXPECT_TRUE(read(out / name) == read(SEED_FOLDER / name)) << name << " differs";
+    // Each cover is the course's own preview.
+    for (const fs::path &path : records(out)) {
+        const int course = std::stoi(path.stem().string());
+        const std::string preview = velmora::LevelManager::screenshot_path(course).substr(9);
+        EXPECT_TRUE(read(cover_of(path)) == read(fs::path(PACKAGED_ASSETS) / preview))
+            << path.filename();
+    }
     fs::remove_all(out);
+}
+
+// As a player who downloads them would play them: each built as the community runtime builds
+// it, steered through the input model, within a few tries.
+TEST(SeedFolder, TheAutopilotFinishesEverySeededLevel) {
+    const std::vector<fs::path> levels = records(SEED_FOLDER);
+    ASSERT_FALSE(levels.empty());
+    std::string command = std::string("'") + AUTOPILOT_PROGRAM + "' --attempts 3";
+    for (const fs::path &path : levels) command += " '" + path.string() + "'";
+    std::FILE *pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    const int status = pclose(pipe);
+    std::set<std::string> finished;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const engine::JsonParseResult parsed = engine::parse_json(line);
+        if (parsed.ok && parsed.value.is_object() && parsed.value.value("finished", false))
+            finished.insert(fs::path(parsed.value.value("path", std::string())).filename());
+    }
+    for (const fs::path &path : levels)
+        EXPECT_TRUE(finished.contains(path.filename().string()))
+            << path.filename() << " was not finished:\n"
+            << output;
+    EXPECT_EQ(status, 0) << output;
 }
 
 class SeededServerTest : public ServerTest {

@@ -1,7 +1,7 @@
 // The capture tool's pictures: a course preview and an object picture come out the same, byte
 // for byte, from two runs, at their sizes, and show what they are of (a preview sky above the
 // track, an object on a clear background); the build wrote a picture for every object of the
-// catalog, and a second run draws the same bytes.
+// catalog and a preview of every baked course, and a second run draws the same bytes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -171,7 +171,8 @@ TEST_F(RenderCaptureTest, ASecondRunDrawsTheBuildsPicturesByteForByte) {
         fs::path packaged;
     };
     const fs::path assets = PACKAGED_ASSETS;
-    for (const Case &c : {Case{"objects", assets / velmora::EditorCourseTools::OBJECTS_DIR}}) {
+    for (const Case &c : {Case{"objects", assets / velmora::EditorCourseTools::OBJECTS_DIR},
+                          Case{"previews", assets / "Menu/Assets/LevelPreviews"}}) {
         SCOPED_TRACE(c.command);
         const fs::path again = file(c.command);
         ASSERT_EQ(run(std::string(c.command) + " " + quoted(again)), 0);
