@@ -18,6 +18,7 @@
 #include "engine/physics/physics_world_3d.h"
 #include "engine/physics/sphere_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
+#include "game/core/level_manager.h"
 #include "game/level/level_asset_catalog.h"
 #include "game/modules/motion/hit_arm.h"
 #include "game/modules/motion/propeller_arm.h"
@@ -80,10 +81,6 @@ std::vector<engine::Node3D *> wrappers(engine::Node &root) {
     return out;
 }
 
-std::string text_of(const engine::Variant &value) {
-    return value.as_string();
-}
-
 engine::Node3D *instance_of(engine::Node3D *wrapper) {
     return wrapper && wrapper->child_count() > 0 ? dynamic_cast<engine::Node3D *>(wrapper->child(0))
                                                  : nullptr;
@@ -92,9 +89,9 @@ engine::Node3D *instance_of(engine::Node3D *wrapper) {
 }  // namespace
 
 const GroupRules &rules_for(int course) {
-    if (course >= 37) return GROUPS[3];
-    if (course >= 25) return GROUPS[2];
-    if (course >= 13) return GROUPS[1];
+    const std::string folder = LevelManager::difficulty_folder(course);
+    for (const GroupRules &group : GROUPS)
+        if (folder == group.folder) return group;
     return GROUPS[0];
 }
 
@@ -247,10 +244,10 @@ std::vector<std::string> CourseChecks::structure() const {
                                 (long long)_root.get_meta("course_number").as_int(-1), _course));
     int starts = 0, finishes = 0;
     for (engine::Node3D *wrapper : wrappers(_root)) {
-        const std::string asset = text_of(wrapper->get_meta("asset_id"));
+        const std::string asset = wrapper->get_meta("asset_id").as_string();
         if (LevelAssetCatalog::entry(asset).empty())
             faults.push_back(format("object %s is of an unknown asset \"%s\"",
-                                    text_of(wrapper->get_meta("object_id")).c_str(),
+                                    wrapper->get_meta("object_id").as_string().c_str(),
                                     asset.c_str()));
         auto *portal = dynamic_cast<MapStartStop *>(instance_of(wrapper));
         if (asset == LevelAssetCatalog::START_ID) {
@@ -284,7 +281,7 @@ std::vector<std::string> CourseChecks::chain() const {
     std::vector<std::string> faults;
     std::map<std::string, engine::Node3D *> by_id;
     for (engine::Node3D *wrapper : wrappers(_root))
-        by_id[text_of(wrapper->get_meta("object_id"))] = wrapper;
+        by_id[wrapper->get_meta("object_id").as_string()] = wrapper;
     const engine::Variant links_meta = _root.get_meta("course_links");
     const auto *links = links_meta.get_if<engine::VariantArray>();
     if (!links) return {"the root has no \"course_links\""};
