@@ -195,9 +195,10 @@ bool remove_a_deck(engine::Node3D &course) {
     return true;
 }
 
-// A jump piece pulled back along the route, with its part of the route, until its gap is 2 m
-// over the group's limit.
-bool pull_a_jump_back(engine::Node3D &course, int number) {
+// A jump piece pulled back along the route, with its part of the route, until its gap is
+// `beyond` metres over the group's limit. A gap just over the limit can still be in reach where
+// the group's design speed is high (the bonus course), so the reach is broken farther back.
+bool pull_a_jump_back(engine::Node3D &course, int number, float beyond) {
     CourseChecks before(course, number);
     engine::VariantArray route = route_of(course);
     for (const CourseChecks::Gap &gap : before.gaps()) {
@@ -210,7 +211,7 @@ bool pull_a_jump_back(engine::Node3D &course, int number) {
             Vector3 along(landing.x - lip.x, 0, landing.z - lip.z);
             const float length = along.length();
             along = along / length;
-            const Vector3 shift = along * -(rules_for(number).max_gap - length + 2.0f);
+            const Vector3 shift = along * -(rules_for(number).max_gap - length + beyond);
             piece->set_position(piece->position() + shift);
             int first = gap.from;
             while (first > 0 && (before.route()[first] - entry).length() > 0.01f) --first;
@@ -302,10 +303,10 @@ TEST_F(CourseChecksTest, EachCheckFailsOnACourseBrokenTheWayItGuardsAgainst) {
     const std::vector<Breakage> breakages = {
         {"a missing deck", "support", "no track under the route",
          [](engine::Node3D &c, int) { return remove_a_deck(c); }, nullptr},
-        {"a jump pulled back", "jumps", "out of reach",
-         [](engine::Node3D &c, int n) { return pull_a_jump_back(c, n); }, nullptr},
+        {"a jump pulled far back", "jumps", "out of reach",
+         [](engine::Node3D &c, int n) { return pull_a_jump_back(c, n, 12.0f); }, nullptr},
         {"a jump pulled back", "jumps", "over the group's",
-         [](engine::Node3D &c, int n) { return pull_a_jump_back(c, n); }, nullptr},
+         [](engine::Node3D &c, int n) { return pull_a_jump_back(c, n, 2.0f); }, nullptr},
         {"a swollen trap", "traps", "free 0 %", nullptr,
          [](engine::Node3D &c, int) { return swell_a_trap(c); }},
         {"a checkpoint aside", "checkpoints", "nothing under it",
