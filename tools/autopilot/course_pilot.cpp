@@ -115,7 +115,10 @@ std::vector<RouteGap> CoursePilot::gaps_of(engine::Node *page) {
         };
         const int from = int(member("from").as_int(-1)), to = int(member("to").as_int(-1));
         if (from < 0 || to <= from || to >= size) continue;
-        gaps.push_back({from, to, member("kind").as_string() == "transit"});
+        const bool transit = member("kind").as_string() == "transit";
+        // Crossed on modules and steered along like track: neither carried nor flown.
+        if (transit && member("across").as_bool()) continue;
+        gaps.push_back({from, to, transit});
     }
     return gaps;
 }

@@ -350,8 +350,15 @@ private:
                         const float gap = end.distance_to(points.front());
                         if (segment.transit) {
                             const int from = int(_out.route_points.size()) - 1;
+                            if (segment.across) {
+                                // The straight way over the modules, point by point.
+                                const std::vector<Vector3> line =
+                                    sampled({end, points.front()}, CourseExpander::ROUTE_STEP);
+                                for (std::size_t k = 1; k + 1 < line.size(); ++k)
+                                    _add_point(line[k], false);
+                            }
                             begin = _add_point(points.front(), false);
-                            _out.route_gaps.push_back({from, begin, "transit"});
+                            _out.route_gaps.push_back({from, begin, "transit", segment.across});
                         } else if (segment.bridge) {
                             // Along the straight across the opening, with no gap recorded, so
                             // whatever bridges it must carry the ball as any track does.

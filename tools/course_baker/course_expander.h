@@ -26,6 +26,7 @@ struct RouteGap {
     int from = 0;  // route point indices; the ball is off the track between them
     int to = 0;
     std::string kind;  // "jump" or "transit"
+    bool across = false;  // a transit crossed on modules, steered along its straight line
 };
 
 struct CourseLink {

@@ -56,12 +56,15 @@ std::unique_ptr<engine::Node> CourseSceneBaker::build(const ExpandedCourse &cour
     root->set_name(printed("Course%02d", course.course));
     root->set_meta("route_points", Variant(route_meta(course)));
     VariantArray gaps;
-    for (const RouteGap &gap : course.route_gaps)
-        gaps.emplace_back(VariantDictionary{
+    for (const RouteGap &gap : course.route_gaps) {
+        VariantDictionary entry{
             {Variant("from"), Variant(gap.from)},
             {Variant("to"), Variant(gap.to)},
             {Variant("kind"), Variant(gap.kind)},
-        });
+        };
+        if (gap.across) entry.emplace(Variant("across"), Variant(true));
+        gaps.emplace_back(std::move(entry));
+    }
     root->set_meta("route_gaps", Variant(gaps));
     VariantArray links;
     for (const CourseLink &link : course.course_links)

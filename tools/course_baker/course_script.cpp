@@ -203,12 +203,14 @@ RouteSegment route_segment(const Json &value, int index) {
     s.to = whole(value["to"], where, "\"to\"", 0, 9999);
     if (s.to < s.from) fail(where, "\"to\" comes before \"from\"");
     if (value.contains("via")) {
-        if (value["via"] == "transit")
+        if (value["via"] == "transit" || value["via"] == "across") {
             s.transit = true;
-        else if (value["via"] == "bridge")
+            s.across = value["via"] == "across";
+        } else if (value["via"] == "bridge") {
             s.bridge = true;
-        else
-            fail(where, "\"via\" is \"transit\" or \"bridge\"");
+        } else {
+            fail(where, "\"via\" is \"transit\", \"bridge\" or \"across\"");
+        }
     }
     return s;
 }

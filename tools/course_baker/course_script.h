@@ -64,6 +64,10 @@ struct RouteSegment {
     int to = 0;
     bool transit = false;  // the ball is carried from the previous segment's end to this start
     bool bridge = false;   // the ball rolls straight across what the script laid over the opening
+    // A transit crossed on modules the still track does not show carrying the ball (an unfolding
+    // bridge, whose panels hang folded until a ball comes; a trampoline's bounce): a "transit"
+    // gap marked "across", steered along the straight line from the previous segment's end.
+    bool across = false;
 };
 
 struct BonusSettings {

@@ -254,6 +254,34 @@ TEST_F(CourseBakerTest, AnOpeningIsBridgedByTheRouteWithoutAGapOrALink) {
     EXPECT_NE(error.find("route segment 1: starts 4.00 m"), std::string::npos) << error;
 }
 
+// Crossed on modules the still track does not show carrying the ball (an unfolding bridge, a
+// trampoline): a transit marked "across" whose route runs straight over the gap every 2 m, so
+// the ball is steered along it.
+TEST_F(CourseBakerTest, ARouteAcrossModulesRunsStraightOverTheGap) {
+    const ExpandedCourse course = expand(R"({
+      "course": 14,
+      "chains": [
+        {"name": "a", "pieces": ["module_clean_deck"]},
+        {"name": "b", "start": {"position": [0, 0, 27]}, "pieces": ["module_clean_deck"]}],
+      "route": [{"chain": "a", "from": 0, "to": 0},
+                {"chain": "b", "from": 0, "to": 0, "via": "across"}]
+    })");
+    const auto &points = course.route_points;
+    ASSERT_EQ(course.route_gaps.size(), 1u);
+    const RouteGap gap = course.route_gaps[0];
+    EXPECT_EQ(gap.kind, "transit");
+    EXPECT_TRUE(gap.across);
+    expect_near(points[std::size_t(gap.from)], Vector3(0, 0, 8));
+    expect_near(points[std::size_t(gap.to)], Vector3(0, 0, 19));
+    EXPECT_EQ(gap.to - gap.from, 6);  // 11 m in steps of at most 2 m
+    for (int i = gap.from + 1; i <= gap.to; ++i) {
+        const Vector3 step = points[std::size_t(i)] - points[std::size_t(i) - 1];
+        EXPECT_LE(step.length(), 2.0f + 1e-3f) << i;
+        EXPECT_NEAR(points[std::size_t(i)].x, 0.0f, 1e-4f) << i;
+        EXPECT_GT(step.z, 0.0f) << i;
+    }
+}
+
 TEST_F(CourseBakerTest, AChainThatClosesOnAnotherIsJoinedOrRefused) {
     // Four left turns close a loop onto the first turn; three do not.
     const ExpandedCourse loop = expand(R"({"course": 5, "chains": [
@@ -300,6 +328,10 @@ TEST_F(CourseBakerTest, FaultyScriptsNameTheirPlace) {
                  "pieces": ["module_clean_deck"]}], "route": [{"chain": "main", "from": 0, "to": 0},
                  {"chain": "b", "from": 0, "to": 0}]})",
               "route segment 1: starts"},
+             {R"("module_clean_deck"]}, {"name": "b", "start": {"position": [50, 0, 0]},
+                 "pieces": ["module_clean_deck"]}], "route": [{"chain": "main", "from": 0, "to": 0},
+                 {"chain": "b", "from": 0, "to": 0, "via": "flying"}]})",
+              "route segment 1: \"via\" is \"transit\", \"bridge\" or \"across\""},
              {R"("module_clean_deck"]}], "bonus": {"speed_limit": 40}})",
               "\"bonus\" belongs to the bonus course only"},
          }) {
