@@ -25,6 +25,7 @@
 #include "game/core/game_registration.h"
 #include "game/core/level_manager.h"
 #include "game/play/results/run_results_model.h"
+#include "support/assets_without_course_scenes.h"
 #include "support/test_tree.h"
 
 namespace velmora {
@@ -82,6 +83,8 @@ RunResult editor_test(bool section) {
 }
 
 struct LevelCompleteOverlayTest : ::testing::Test {
+    // First: the next courses are stand-ins (or nothing at all), never the baked ones.
+    test::AssetsWithoutCourseScenes assets;
     engine::WindowRoot *window = new engine::WindowRoot();
     test::TestTree t{std::unique_ptr<engine::Node>(window)};
     LevelManager *levels = nullptr;
