@@ -65,7 +65,8 @@ struct RouteSegment {
     bool transit = false;  // the ball is carried from the previous segment's end to this start
     bool bridge = false;   // the ball rolls straight across what the script laid over the opening
     // A transit crossed on modules the still track does not show carrying the ball (an unfolding
-    // bridge, whose panels hang folded until a ball comes; a trampoline's bounce): a "transit"
+    // bridge, whose panels hang folded until a ball comes; a trampoline's bounce; a tilting
+    // platform that leans down to the lower deck after it): a "transit"
     // gap marked "across", steered along the straight line from the previous segment's end.
     bool across = false;
 };
