@@ -1,5 +1,6 @@
 #include "capture_stage.h"
 
+#include <SDL2/SDL.h>
 #include <webp/encode.h>
 
 #include "engine/render/camera_3d.h"
@@ -9,6 +10,10 @@
 namespace render_capture {
 
 std::unique_ptr<CaptureStage> CaptureStage::open(std::string &error) {
+    // SDL's video and the GL library stay loaded to the end of the process: unloading them
+    // unloads the GL driver, whose process-wide allocations would then reach a sanitized build's
+    // leak report without the module name its suppressions go by.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) SDL_GL_LoadLibrary(nullptr);
     engine::RenderContextOptions options;
     options.title = "Velmora capture";
     options.width = 64;
