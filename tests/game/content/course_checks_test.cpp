@@ -128,6 +128,9 @@ TEST_F(CourseChecksTest, EveryBakedCourseIsPlayable) {
             missing.push_back(n);
     std::printf("Courses checked: %s\nScripts not baked: %s\n", list(courses.baked).c_str(),
                 list(missing).c_str());
+    // Every course of the table ships: a script left out or a bake that failed is a fault.
+    EXPECT_EQ(int(courses.baked.size()), LevelManager::TOTAL_LEVELS)
+        << "baked: " << list(courses.baked);
     for (int number : courses.baked) {
         TestTree tree;
         engine::Node3D *course = load_baked(number);
