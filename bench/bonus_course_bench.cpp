@@ -17,6 +17,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "bare_gl.h"
 #include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
@@ -121,41 +122,7 @@ engine::Camera3D *overview_camera(engine::SubViewport &view) {
 // single-sampled target (as the game's window draws) that is read back like the viewport's.
 class BareCourse {
 public:
-    BareCourse(const engine::World3D &world, bool gles) {
-        const char *version =
-            gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-        std::string vs = std::string(version) + R"(
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-uniform mat4 u_view_projection;
-uniform mat4 u_model;
-out vec3 v_normal;
-void main() {
-    v_normal = mat3(u_model) * a_normal;
-    gl_Position = u_view_projection * u_model * vec4(a_position, 1.0);
-})";
-        std::string fs = std::string(version) + R"(
-in vec3 v_normal;
-uniform vec4 u_color;
-uniform vec3 u_to_light;
-out vec4 o_color;
-void main() {
-    float lit = max(dot(normalize(v_normal), u_to_light), 0.0);
-    o_color = vec4(u_color.rgb * (0.3 + lit), u_color.a);
-})";
-        _program = glCreateProgram();
-        for (auto [kind, text] : {std::pair{GL_VERTEX_SHADER, &vs}, {GL_FRAGMENT_SHADER, &fs}}) {
-            GLuint shader = glCreateShader(kind);
-            const char *source = text->c_str();
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            glAttachShader(_program, shader);
-            glDeleteShader(shader);
-        }
-        glLinkProgram(_program);
-        GLint linked = 0;
-        glGetProgramiv(_program, GL_LINK_STATUS, &linked);
-        ok = linked != 0;
+    BareCourse(const engine::World3D &world, bool gles) : _gl(gles) {
         for (const engine::RenderInstance *instance : world.instances()) {
             if (!instance->visible || !instance->mesh) continue;
             const engine::Mesh &mesh = *instance->mesh;
@@ -164,13 +131,7 @@ void main() {
                 if (!surface || surface->primitive != engine::PrimitiveType::Triangles ||
                     surface->arrays.vertices.empty())
                     continue;
-                auto [it, fresh] = _meshes.try_emplace({&mesh, s});
-                if (fresh) it->second = upload(*surface);
-                const auto *material =
-                    dynamic_cast<const engine::StandardMaterial *>(instance->material_for(s).get());
-                const engine::Color color =
-                    material ? material->albedo_color : engine::Color(1, 1, 1);
-                _draws.push_back({&it->second, instance->transform.to_glm(), color});
+                _gl.add(mesh, s, instance->transform.to_glm(), instance->material_for(s).get());
             }
         }
         glGenRenderbuffers(2, _buffers);
@@ -184,53 +145,22 @@ void main() {
                                   _buffers[0]);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                   _buffers[1]);
-        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        ok = _gl.linked() && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         _pixels.resize(std::size_t(WIDTH) * HEIGHT * 4);
     }
 
     ~BareCourse() {
-        for (auto &[key, gpu] : _meshes) {
-            glDeleteVertexArrays(1, &gpu.vao);
-            glDeleteBuffers(2, gpu.buffers);
-        }
         glDeleteFramebuffers(1, &_fbo);
         glDeleteRenderbuffers(2, _buffers);
-        glDeleteProgram(_program);
     }
 
-    int draws() const { return static_cast<int>(_draws.size()); }
+    int draws() const { return _gl.draws(); }
 
     void draw(const glm::mat4 &view_projection, const Vector3 &to_light) {
         glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
         glViewport(0, 0, WIDTH, HEIGHT);
-        glClearColor(0.3f, 0.4f, 0.6f, 1.0f);
-        // The renderer leaves its own (reversed) depth clear value behind.
-        if (epoxy_is_desktop_gl())
-            glClearDepth(1.0);
-        else
-            glClearDepthf(1.0f);
-        glDepthMask(GL_TRUE);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glEnable(GL_CULL_FACE);
-        glUseProgram(_program);
-        glUniformMatrix4fv(glGetUniformLocation(_program, "u_view_projection"), 1, GL_FALSE,
-                           glm::value_ptr(view_projection));
-        glUniform3f(glGetUniformLocation(_program, "u_to_light"), to_light.x, to_light.y,
-                    to_light.z);
-        GLint model = glGetUniformLocation(_program, "u_model");
-        GLint color = glGetUniformLocation(_program, "u_color");
-        for (const Draw &d : _draws) {
-            glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(d.model));
-            glUniform4f(color, d.color.r, d.color.g, d.color.b, d.color.a);
-            glBindVertexArray(d.mesh->vao);
-            glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
-        }
-        glBindVertexArray(0);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_DEPTH_TEST);
+        _gl.draw(view_projection, to_light);
         glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, _pixels.data());
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         benchmark::DoNotOptimize(_pixels.data());
@@ -239,51 +169,7 @@ void main() {
     bool ok = false;
 
 private:
-    struct GpuMesh {
-        GLuint vao = 0, buffers[2] = {};
-        GLsizei count = 0;
-    };
-    struct Draw {
-        const GpuMesh *mesh;
-        glm::mat4 model;
-        engine::Color color;
-    };
-
-    static GpuMesh upload(const engine::MeshSurface &surface) {
-        GpuMesh gpu;
-        const engine::MeshArrays &arrays = surface.arrays;
-        std::vector<float> vertices;
-        vertices.reserve(arrays.vertices.size() * 6);
-        for (size_t i = 0; i < arrays.vertices.size(); ++i) {
-            const Vector3 &v = arrays.vertices[i];
-            const Vector3 n = i < arrays.normals.size() ? arrays.normals[i] : Vector3(0, 1, 0);
-            vertices.insert(vertices.end(), {v.x, v.y, v.z, n.x, n.y, n.z});
-        }
-        std::vector<uint32_t> indices = arrays.indices;
-        if (indices.empty())
-            for (uint32_t i = 0; i < arrays.vertices.size(); ++i) indices.push_back(i);
-        glGenVertexArrays(1, &gpu.vao);
-        glGenBuffers(2, gpu.buffers);
-        glBindVertexArray(gpu.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, gpu.buffers[0]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(),
-                     GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.buffers[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                              reinterpret_cast<void *>(3 * sizeof(float)));
-        glBindVertexArray(0);
-        gpu.count = static_cast<GLsizei>(indices.size());
-        return gpu;
-    }
-
-    GLuint _program = 0;
-    std::map<std::pair<const engine::Mesh *, int>, GpuMesh> _meshes;
-    std::vector<Draw> _draws;
+    velmora_bench::BareGl _gl;
     GLuint _buffers[2] = {}, _fbo = 0;
     std::vector<unsigned char> _pixels;
 };

@@ -14,6 +14,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "bare_gl.h"
 #include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/box_mesh.h"
@@ -136,48 +137,8 @@ constexpr int WARM_FRAMES = 3;
 // multisampled target that is resolved and read back like the viewport's.
 class BareCourse {
 public:
-    BareCourse(const std::vector<Placed> &objects, bool gles) {
-        const char *version =
-            gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-        std::string vs = std::string(version) + R"(
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-uniform mat4 u_view_projection;
-uniform mat4 u_model;
-out vec3 v_normal;
-void main() {
-    v_normal = mat3(u_model) * a_normal;
-    gl_Position = u_view_projection * u_model * vec4(a_position, 1.0);
-})";
-        std::string fs = std::string(version) + R"(
-in vec3 v_normal;
-uniform vec4 u_color;
-uniform vec3 u_to_light;
-out vec4 o_color;
-void main() {
-    float lit = max(dot(normalize(v_normal), u_to_light), 0.0);
-    o_color = vec4(u_color.rgb * (0.3 + lit), u_color.a);
-})";
-        _program = glCreateProgram();
-        for (auto [kind, text] : {std::pair{GL_VERTEX_SHADER, &vs}, {GL_FRAGMENT_SHADER, &fs}}) {
-            GLuint shader = glCreateShader(kind);
-            const char *source = text->c_str();
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            glAttachShader(_program, shader);
-            glDeleteShader(shader);
-        }
-        glLinkProgram(_program);
-        GLint linked = 0;
-        glGetProgramiv(_program, GL_LINK_STATUS, &linked);
-        ok = linked != 0;
-        for (const Placed &p : objects) {
-            auto [it, fresh] = _meshes.try_emplace(p.mesh.get());
-            if (fresh) it->second = upload(*p.mesh);
-            const auto *c = dynamic_cast<const StandardMaterial *>(p.material.get());
-            Color color = c ? c->albedo_color : Color(1, 1, 1);
-            _draws.push_back({&it->second, p.transform.to_glm(), color});
-        }
+    BareCourse(const std::vector<Placed> &objects, bool gles) : _gl(gles) {
+        for (const Placed &p : objects) _gl.add(*p.mesh, 0, p.transform.to_glm(), p.material.get());
         glGenRenderbuffers(2, _buffers);
         glBindRenderbuffer(GL_RENDERBUFFER, _buffers[0]);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, 2, GL_RGBA8, WIDTH, HEIGHT);
@@ -195,52 +156,21 @@ void main() {
                      nullptr);
         glBindFramebuffer(GL_FRAMEBUFFER, _fbos[1]);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _resolved, 0);
-        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        ok = _gl.linked() && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         _pixels.resize(std::size_t(WIDTH) * HEIGHT * 4);
     }
 
     ~BareCourse() {
-        for (auto &[mesh, gpu] : _meshes) {
-            glDeleteVertexArrays(1, &gpu.vao);
-            glDeleteBuffers(2, gpu.buffers);
-        }
         glDeleteFramebuffers(2, _fbos);
         glDeleteRenderbuffers(2, _buffers);
         glDeleteTextures(1, &_resolved);
-        glDeleteProgram(_program);
     }
 
     void draw(const glm::mat4 &view_projection, const Vector3 &to_light) {
         glBindFramebuffer(GL_FRAMEBUFFER, _fbos[0]);
         glViewport(0, 0, WIDTH, HEIGHT);
-        glClearColor(0.3f, 0.4f, 0.6f, 1.0f);
-        // The renderer leaves its own (reversed) depth clear value behind.
-        if (epoxy_is_desktop_gl())
-            glClearDepth(1.0);
-        else
-            glClearDepthf(1.0f);
-        glDepthMask(GL_TRUE);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glEnable(GL_CULL_FACE);
-        glUseProgram(_program);
-        glUniformMatrix4fv(glGetUniformLocation(_program, "u_view_projection"), 1, GL_FALSE,
-                           glm::value_ptr(view_projection));
-        glUniform3f(glGetUniformLocation(_program, "u_to_light"), to_light.x, to_light.y,
-                    to_light.z);
-        GLint model = glGetUniformLocation(_program, "u_model");
-        GLint color = glGetUniformLocation(_program, "u_color");
-        for (const Draw &d : _draws) {
-            glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(d.model));
-            glUniform4f(color, d.color.r, d.color.g, d.color.b, d.color.a);
-            glBindVertexArray(d.mesh->vao);
-            glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
-        }
-        glBindVertexArray(0);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_DEPTH_TEST);
+        _gl.draw(view_projection, to_light);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, _fbos[0]);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _fbos[1]);
         glBlitFramebuffer(0, 0, WIDTH, HEIGHT, 0, 0, WIDTH, HEIGHT, GL_COLOR_BUFFER_BIT,
@@ -254,50 +184,7 @@ void main() {
     bool ok = false;
 
 private:
-    struct GpuMesh {
-        GLuint vao = 0, buffers[2] = {};
-        GLsizei count = 0;
-    };
-    struct Draw {
-        const GpuMesh *mesh;
-        glm::mat4 model;
-        Color color;
-    };
-
-    static GpuMesh upload(const Mesh &mesh) {
-        GpuMesh gpu;
-        const MeshSurface *surface = mesh.surface(0);
-        std::vector<float> vertices;
-        for (size_t i = 0; i < surface->arrays.vertices.size(); ++i) {
-            const Vector3 &v = surface->arrays.vertices[i];
-            Vector3 n = i < surface->arrays.normals.size() ? surface->arrays.normals[i] : Vector3();
-            vertices.insert(vertices.end(), {v.x, v.y, v.z, n.x, n.y, n.z});
-        }
-        std::vector<uint32_t> indices = surface->arrays.indices;
-        if (indices.empty())
-            for (uint32_t i = 0; i < surface->arrays.vertices.size(); ++i) indices.push_back(i);
-        glGenVertexArrays(1, &gpu.vao);
-        glGenBuffers(2, gpu.buffers);
-        glBindVertexArray(gpu.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, gpu.buffers[0]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(),
-                     GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.buffers[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                              reinterpret_cast<void *>(3 * sizeof(float)));
-        glBindVertexArray(0);
-        gpu.count = static_cast<GLsizei>(indices.size());
-        return gpu;
-    }
-
-    GLuint _program = 0;
-    std::map<const Mesh *, GpuMesh> _meshes;
-    std::vector<Draw> _draws;
+    velmora_bench::BareGl _gl;
     GLuint _buffers[2] = {}, _fbos[2] = {}, _resolved = 0;
     std::vector<unsigned char> _pixels;
 };
