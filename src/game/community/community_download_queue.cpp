@@ -17,7 +17,6 @@
 #include "engine/io/sha256.h"
 #include "engine/io/unicode.h"
 #include "engine/net/url.h"
-#include "game/community/community_level_service.h"
 #include "game/community/download_cache_worker.h"
 #include "game/community/download_transport.h"
 #include "game/level/level_asset_catalog.h"
@@ -108,7 +107,7 @@ engine::Json DownloadJob::to_json() const {
             {"manifest_path", manifest_path}};
 }
 
-DownloadQueue::DownloadQueue(CommunityLevelService *owner) : service(owner) {
+DownloadQueue::DownloadQueue(DownloadQueueHost *host) : _host(host) {
     set_name("DownloadQueue");
     set_process_mode(ProcessMode::ALWAYS);
     _transport_factory = [] { return new DownloadTransport(); };
@@ -162,7 +161,7 @@ std::string DownloadQueue::_new_stage_name(const std::string &job_id) const {
 }
 
 std::string DownloadQueue::staging_path(const std::string &stage_name) const {
-    return std::string(CommunityLevelService::ROOT_DIR) + "/" + STAGING_DIR + "/" + stage_name;
+    return std::string(COMMUNITY_ROOT_DIR) + "/" + STAGING_DIR + "/" + stage_name;
 }
 
 void DownloadQueue::_delete_staging_files(const std::string &stage_name) const {
@@ -209,8 +208,8 @@ bool DownloadQueue::_write_journal() {
     engine::Json jobs = engine::Json::object();
     for (const auto &[id, job] : _jobs) jobs[id] = job.to_json();
     const engine::Json journal = {{"version", 1}, {"jobs", jobs}};
-    const std::string path = std::string(CommunityLevelService::ROOT_DIR) + "/" + JOURNAL_PATH;
-    engine::Error error = engine::make_folder(CommunityLevelService::ROOT_DIR);
+    const std::string path = std::string(COMMUNITY_ROOT_DIR) + "/" + JOURNAL_PATH;
+    engine::Error error = engine::make_folder(COMMUNITY_ROOT_DIR);
     if (error == engine::OK)
         error = engine::atomic_write(path, engine::canonical_json(journal, engine::JsonForm::Compact),
                                      path + ".tmp");
@@ -227,7 +226,7 @@ bool DownloadQueue::_write_journal() {
 
 void DownloadQueue::_load_journal() {
     _jobs.clear();
-    const std::string path = std::string(CommunityLevelService::ROOT_DIR) + "/" + JOURNAL_PATH;
+    const std::string path = std::string(COMMUNITY_ROOT_DIR) + "/" + JOURNAL_PATH;
     if (!engine::file_exists(path)) return;
     engine::FileReadResult file = engine::read_file(path);
     engine::JsonParseResult parsed;
@@ -296,8 +295,8 @@ CommunityResult DownloadQueue::enqueue(const engine::Json &entry) {
     std::string level_id = entry.is_object() ? text_of(entry, "id") : "";
     if (level_id.empty() && entry.is_object()) level_id = text_of(entry, "level_id");
     if (!level_id_valid(level_id)) return CommunityResult::failure(NO_IDENTIFIER);
-    const std::string api = service ? service->api_base_url() : "";
-    if (api.empty() || !service->api_configured()) return CommunityResult::failure(NOT_AVAILABLE);
+    const std::string api = _host ? _host->api_base_url() : "";
+    if (api.empty() || !_host->api_configured()) return CommunityResult::failure(NOT_AVAILABLE);
 
     const std::string id = job_id_for(api, level_id);
     if (auto it = _jobs.find(id); it != _jobs.end()) {
@@ -432,11 +431,11 @@ bool DownloadQueue::forget_level(const std::string &level_id) {
 // ---- scheduler ---------------------------------------------------------------------------------
 
 bool DownloadQueue::_paused_by_service() const {
-    return service && service->_download_preparation_should_pause();
+    return _host && _host->download_preparation_should_pause();
 }
 
 bool DownloadQueue::_interactive() const {
-    return service && service->_download_preparation_is_interactive();
+    return _host && _host->download_preparation_is_interactive();
 }
 
 void DownloadQueue::_refresh_scan_list() {
@@ -480,7 +479,7 @@ void DownloadQueue::_schedule() {
         if (_scan_dirty) _refresh_scan_list();
         const std::size_t count = _scan_list.size();
         const std::size_t visits = std::min<std::size_t>(count, MAX_JOBS_PER_FRAME);
-        const std::string api = service ? service->api_base_url() : "";
+        const std::string api = _host ? _host->api_base_url() : "";
         const double now = _now();
         const std::size_t first = _scan_cursor;
         for (std::size_t k = 0; k < visits; ++k) {
@@ -501,8 +500,8 @@ void DownloadQueue::_schedule() {
             if (job.api_url != api) continue;
             if (job.retry_at > now) continue;
             if (job.download_progress >= 1.0 && (busy || paused)) continue;
-            if (!paused && !busy && !_invalid_cached.contains(job.id) && service) {
-                const engine::Json info = service->_queue_cached_download_info(job.level_id, api);
+            if (!paused && !busy && !_invalid_cached.contains(job.id) && _host) {
+                const engine::Json info = _host->cached_download_info(job.level_id, api);
                 if (!text_of(info, "path").empty()) {
                     job.download_progress = 1.0;
                     _start_decode(job, "cached", info, nullptr);
@@ -514,7 +513,7 @@ void DownloadQueue::_schedule() {
             const int staged = static_cast<int>(_transfers.size() + _responses.size()) +
                                (_decode.transport ? 1 : 0);
             if (staged >= MAX_STAGED_TRANSFERS) break;
-            if (!service || !service->_online_access_allowed() || !service->api_configured())
+            if (!_host || !_host->download_access_allowed() || !_host->api_configured())
                 continue;
             _start_transfer(job);
         }
@@ -714,9 +713,9 @@ void DownloadQueue::_finish_decode() {
         return;
     }
     if (kind == "download") {
-        CommunityResult stored = service ? service->_store_prepared_download_payload(
-                                               job.entry(), result, job.api_url)
-                                         : CommunityResult::failure(CANT_STORE);
+        CommunityResult stored =
+            _host ? _host->store_decoded_download(job.entry(), result, job.api_url)
+                  : CommunityResult::failure(CANT_STORE);
         if (!stored.ok) {
             _fail(job, stored.error.empty() ? CANT_STORE : stored.error);
             return;

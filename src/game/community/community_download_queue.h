@@ -1,7 +1,7 @@
 // Fetches community levels in the background and turns each into a level that plays offline: a
 // persistent list of jobs (one per level and service address, journalled in download_queue.json),
 // at most two transfers at a time, decoding on a low-priority worker, the hand-off to the library
-// and the preparation. The child "DownloadQueue" of the community service; keeps running while
+// and the preparation. The child "DownloadQueue" of its host (the community service); keeps running while
 // the game is paused. Every operation runs on the main thread.
 #pragma once
 
@@ -21,10 +21,10 @@
 #include "engine/platform/worker_thread.h"
 #include "game/community/community_result.h"
 #include "game/community/download_preparer.h"
+#include "game/community/download_queue_host.h"
 
 namespace velmora {
 
-class CommunityLevelService;
 class DownloadTransport;
 
 struct DownloadJob {
@@ -71,11 +71,9 @@ public:
     // The job list changed; at most once every 100 ms.
     engine::Signal<> jobs_changed;
 
-    explicit DownloadQueue(CommunityLevelService *service = nullptr);
+    explicit DownloadQueue(DownloadQueueHost *host = nullptr);
     ~DownloadQueue() override;
     const char *class_name() const override { return "DownloadQueue"; }
-
-    CommunityLevelService *service = nullptr;
 
     void set_transport_factory(TransportFactory factory);
     void set_preparer_factory(DownloadPreparerFactory factory);
@@ -177,6 +175,7 @@ private:
     // Decoded jobs waiting for a preparer that does not exist yet, logged once each.
     std::set<std::string> _awaiting_preparer;
 
+    DownloadQueueHost *_host = nullptr;
     TransportFactory _transport_factory;
     DownloadPreparerFactory _preparer_factory;
 };

@@ -55,7 +55,12 @@ constexpr const char *SHARE_REFUSED = "Publish your level to share it through Co
 
 }  // namespace
 
-CommunityLevelService::CommunityLevelService() {
+CommunityLevelService::CommunityLevelService()
+    : _lists({.load = [this](const std::string &relative) { return _load_store(relative, true); },
+              .save =
+                  [this](const std::string &relative, const engine::Json &value) {
+                      return _save_json_file(_path(relative), value) == engine::OK;
+                  }}) {
     set_name(SERVICE_NAME);
     _hooks.get_cached_scene = [](const engine::Json &level) {
         PreparedSceneResult cached = PreparedLevelCache::get_cached_scene(level);
@@ -89,10 +94,7 @@ void CommunityLevelService::_enter_tree() {
     engine::AtomicFileGroup::recover(_path(COMMIT_JOURNAL_PATH));
     _load_library();
     _load_publications();
-    _load_votes();
-    _load_hidden_levels();
-    _load_blocked_creators();
-    _load_reports();
+    _lists.load();
     _load_pending_world_times();
     _installation_id = _load_or_create_installation_id();
     _ensure_download_queue();
@@ -160,19 +162,6 @@ void CommunityLevelService::_load_library() {
     }
 }
 
-void CommunityLevelService::_load_votes() {
-    _votes = _load_store(VOTES_PATH, true);
-}
-void CommunityLevelService::_load_hidden_levels() {
-    _hidden_levels = _load_store(HIDDEN_PATH, true);
-}
-void CommunityLevelService::_load_blocked_creators() {
-    _blocked_creators = _load_store(BLOCKED_CREATORS_PATH, true);
-}
-void CommunityLevelService::_load_reports() {
-    _reports = _load_store(REPORTS_PATH, true);
-}
-
 engine::Error CommunityLevelService::_save_json_file(const std::string &path,
                                                      const engine::Json &value) const {
     const std::string text = engine::canonical_json(value, engine::JsonForm::Tabs);
@@ -200,19 +189,6 @@ engine::Error CommunityLevelService::_save_library() {
     engine::Json index = engine::Json::object();
     for (const auto &[id, entry] : _library) index[id] = entry.to_json();
     return _save_json_file(_path(INDEX_PATH), index);
-}
-
-bool CommunityLevelService::_save_votes() {
-    return _save_json_file(_path(VOTES_PATH), _votes) == engine::OK;
-}
-bool CommunityLevelService::_save_hidden_levels() {
-    return _save_json_file(_path(HIDDEN_PATH), _hidden_levels) == engine::OK;
-}
-bool CommunityLevelService::_save_blocked_creators() {
-    return _save_json_file(_path(BLOCKED_CREATORS_PATH), _blocked_creators) == engine::OK;
-}
-bool CommunityLevelService::_save_reports() {
-    return _save_json_file(_path(REPORTS_PATH), _reports) == engine::OK;
 }
 
 engine::Error CommunityLevelService::_delete_file_if_present(const std::string &path) const {

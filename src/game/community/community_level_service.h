@@ -23,7 +23,9 @@
 #include "engine/math/vector3.h"
 #include "engine/net/http_transfer.h"
 #include "game/community/community_result.h"
+#include "game/community/download_queue_host.h"
 #include "game/community/library_entry.h"
+#include "game/community/personal_lists.h"
 #include "game/core/community_run_service.h"
 #include "game/core/community_votes.h"
 #include "game/core/run_result.h"
@@ -43,7 +45,8 @@ struct DownloadJob;
 
 class CommunityLevelService : public engine::Node,
                               public CommunityRunService,
-                              public CommunityVotes {
+                              public CommunityVotes,
+                              private DownloadQueueHost {
 public:
     static constexpr const char *SERVICE_NAME = "CommunityLevelService";
 
@@ -53,12 +56,12 @@ public:
     static constexpr const char *EDITOR_SCENE = "assets://Community/level_editor.scn";
     static constexpr const char *RUNTIME_SCENE = "assets://Community/community_level_runtime.scn";
 
-    static constexpr const char *ROOT_DIR = "userdata://CommunityLevels";
+    static constexpr const char *ROOT_DIR = COMMUNITY_ROOT_DIR;
     static constexpr const char *INDEX_PATH = "library.json";
-    static constexpr const char *VOTES_PATH = "votes.json";
-    static constexpr const char *HIDDEN_PATH = "hidden_levels.json";
-    static constexpr const char *BLOCKED_CREATORS_PATH = "blocked_creators.json";
-    static constexpr const char *REPORTS_PATH = "reports.json";
+    static constexpr const char *VOTES_PATH = PersonalLists::VOTES_PATH;
+    static constexpr const char *HIDDEN_PATH = PersonalLists::HIDDEN_PATH;
+    static constexpr const char *BLOCKED_CREATORS_PATH = PersonalLists::BLOCKED_CREATORS_PATH;
+    static constexpr const char *REPORTS_PATH = PersonalLists::REPORTS_PATH;
     static constexpr const char *PENDING_WORLD_TIMES_PATH = "pending_world_times.json";
     static constexpr const char *PUBLICATIONS_PATH = "publications.json";
     static constexpr const char *INSTALLATION_PATH = "installation.dat";
@@ -195,8 +198,8 @@ public:
     };
 
     // The configured service address, trimmed, without one trailing "/".
-    std::string api_base_url() const;
-    bool api_configured() const;
+    std::string api_base_url() const override;
+    bool api_configured() const override;
     bool _online_access_allowed() const;
     CommunityResult _online_access_error() const;
     // https anywhere; plain http only in a debug build and only to the loopback host.
@@ -279,6 +282,9 @@ public:
     std::vector<engine::Json> list_hidden_levels() const;
     std::vector<engine::Json> list_blocked_creators() const;
     bool is_level_hidden(const std::string &level_id) const;
+    // The votes, reports, hidden levels and blocked creators behind the calls above.
+    PersonalLists &personal_lists() { return _lists; }
+    const PersonalLists &personal_lists() const { return _lists; }
     engine::Task<std::shared_ptr<engine::Texture>> load_thumbnail(engine::Json entry_data);
     static engine::Json _server_metadata(const engine::Json &payload);
     static LibraryEntry _merge_server_metadata(const LibraryEntry &entry, const engine::Json &payload);
@@ -294,16 +300,9 @@ public:
     bool is_download_ready(const std::string &level_id);
     // The child "DownloadQueue", created (and its changes relayed) when there is none.
     DownloadQueue *_ensure_download_queue();
-    // Where a stored copy of the level lies ({path, fingerprint}), or an empty record.
-    engine::Json _queue_cached_download_info(const std::string &level_id,
-                                             const std::string &api) const;
     engine::Json _queue_cached_definition(const std::string &level_id, const std::string &api);
     // Cancels the queue's jobs of the level before its files go; false when one can't be.
     bool _forget_queued_downloads(const std::string &level_id);
-    // Decoding and preparation hold still during covered scene changes.
-    bool _download_preparation_should_pause() const;
-    // Gameplay or the editor is on screen: preparation takes smaller steps.
-    bool _download_preparation_is_interactive() const;
 
     // ---- world times, local half ----
     engine::Json get_world_time_sync_state(const std::string &level_id) const;
@@ -348,17 +347,9 @@ public:
     static std::string _join_errors(const std::vector<std::string> &errors);
     static std::string _library_tab(const engine::Json &value);
     engine::Error _save_library();
-    bool _save_votes();
-    bool _save_hidden_levels();
-    bool _save_blocked_creators();
-    bool _save_reports();
 
     // In-memory stores, read by the other parts of the service.
     std::map<std::string, LibraryEntry> _library;
-    engine::Json _votes = engine::Json::object();
-    engine::Json _hidden_levels = engine::Json::object();
-    engine::Json _blocked_creators = engine::Json::object();
-    engine::Json _reports = engine::Json::object();
     engine::Json _pending_world_times = engine::Json::object();
     engine::Json _publications = engine::Json::object();
     bool _publication_store_error = false;
@@ -382,12 +373,21 @@ private:
         std::weak_ptr<engine::Texture> texture;
     };
 
+    // What the download queue asks of its host.
+    bool download_access_allowed() const override { return _online_access_allowed(); }
+    engine::Json cached_download_info(const std::string &level_id,
+                                      const std::string &api) const override;
+    CommunityResult store_decoded_download(const engine::Json &entry, const engine::Json &artifact,
+                                           const std::string &expected_api) override {
+        return _store_prepared_download_payload(entry, artifact, expected_api);
+    }
+    // Decoding and preparation hold still during covered scene changes.
+    bool download_preparation_should_pause() const override;
+    // Gameplay or the editor is on screen: preparation takes smaller steps.
+    bool download_preparation_is_interactive() const override;
+
     void _ensure_directories() const;
     void _load_library();
-    void _load_votes();
-    void _load_hidden_levels();
-    void _load_blocked_creators();
-    void _load_reports();
     void _load_publications();
     void _load_pending_world_times();
     engine::Json _load_store(const std::string &relative, bool quarantine_unreadable);
@@ -472,6 +472,7 @@ private:
     std::string _creator_name_of(const std::string &creator_id, const engine::Json &entry) const;
 
     CourseHooks _hooks;
+    PersonalLists _lists;
     std::map<std::string, MemoEntry> _memo;
     std::map<std::string, CoverCacheEntry> _cover_cache;
     std::uint64_t _cover_insertions = 0;

@@ -100,7 +100,7 @@ engine::Task<CommunityResult> CommunityLevelService::browse_levels(std::string s
             probe.creator_id = engine::json_text(item, "creator_id");
             if (_entry_is_blocked(probe)) continue;
             item["id"] = id;
-            item["voted"] = _votes.contains(id);
+            item["voted"] = _lists.has_voted(id);
             item["cached"] = _has_cached_level(id);
             if (auto stored = _library.find(id); stored != _library.end()) {
                 LibraryEntry &entry = stored->second;
@@ -222,7 +222,7 @@ engine::Json CommunityLevelService::completed_level_vote_state(const std::string
                           stored != _library.end() &&
                           _is_server_level_entry(level_id, stored->second);
     return {{"eligible", eligible},
-            {"voted", _votes.contains(level_id)},
+            {"voted", _lists.has_voted(level_id)},
             {"votes", stored != _library.end() ? std::max<std::int64_t>(0, stored->second.votes) : 0},
             {"pending", _vote_requests.contains(level_id)}};
 }
@@ -236,7 +236,7 @@ engine::Task<CommunityResult> CommunityLevelService::vote_for_level(std::string 
         auto it = _library.find(id);
         return it != _library.end() ? std::max<std::int64_t>(0, it->second.votes) : 0;
     };
-    if (_votes.contains(level_id)) {
+    if (_lists.has_voted(level_id)) {
         CommunityResult result = CommunityResult::success();
         result.already_voted = true;
         result.with("voted", true).with("already_voted", true).with("votes", votes_of(level_id));
@@ -267,8 +267,7 @@ engine::Task<CommunityResult> CommunityLevelService::vote_for_level(std::string 
         CommunityResult refreshed = co_await _request_json("GET", level_endpoint(level_id));
         if (refreshed.ok) reply = refreshed.data;
     }
-    _votes[level_id] = true;
-    _save_votes();
+    _lists.record_vote(level_id);
     _vote_requests.erase(level_id);
     if (auto it = _library.find(level_id); it != _library.end()) {
         const std::int64_t fallback = it->second.votes + (already ? 0 : 1);
@@ -292,7 +291,7 @@ engine::Task<CommunityResult> CommunityLevelService::report_level(std::string le
         std::none_of(std::begin(LEVEL_REASONS), std::end(LEVEL_REASONS),
                      [&](const char *known) { return reason == known; }))
         co_return CommunityResult::failure("Choose a valid report reason.");
-    const engine::Json stored = _reports.value(level_id, engine::Json::object());
+    const engine::Json stored = _lists.report(level_id);
     if (stored.is_object() && stored.value("submitted", engine::Json(false)) == true) {
         CommunityResult result = CommunityResult::success();
         result.with("already_reported", true).with("reported", true);
@@ -315,8 +314,8 @@ engine::Task<CommunityResult> CommunityLevelService::report_level(std::string le
     } else {
         warning = "Connect the community server to submit reports online.";
     }
-    _reports[level_id] = {{"reason", reason}, {"reported_at", _now_utc()}, {"submitted", submitted}};
-    _save_reports();
+    _lists.record_report(level_id,
+                         {{"reason", reason}, {"reported_at", _now_utc()}, {"submitted", submitted}});
     CommunityResult result = CommunityResult::success();
     result.warning = warning;
     result.with("reported", submitted);
@@ -353,7 +352,7 @@ engine::Task<CommunityResult> CommunityLevelService::request_data_deletion() {
 // ---- hidden levels and blocked creators --------------------------------------------------------
 
 bool CommunityLevelService::is_level_hidden(const std::string &level_id) const {
-    return _hidden_levels.contains(level_id);
+    return _lists.is_hidden(level_id);
 }
 
 bool CommunityLevelService::hide_level(const std::string &level_id, const engine::Json &entry) {
@@ -366,27 +365,16 @@ bool CommunityLevelService::hide_level(const std::string &level_id, const engine
     std::string creator = engine::json_text(metadata, "creator");
     if (creator.empty()) creator = engine::json_text(metadata, "creator_name");
     std::string title = engine::json_text(metadata, "title");
-    const engine::Json previous = _hidden_levels;
-    _hidden_levels[level_id] = {{"hidden_at", _now_utc()},
+    if (!_lists.hide(level_id, {{"hidden_at", _now_utc()},
                                 {"title", title.empty() ? level_id : title},
-                                {"creator", creator}};
-    if (!_save_hidden_levels()) {
-        _hidden_levels = previous;
+                                {"creator", creator}}))
         return false;
-    }
     library_changed.emit();
     return true;
 }
 
 bool CommunityLevelService::unhide_level(const std::string &level_id) {
-    auto it = _hidden_levels.find(level_id);
-    if (it == _hidden_levels.end()) return false;
-    const engine::Json record = *it;
-    _hidden_levels.erase(level_id);
-    if (!_save_hidden_levels()) {
-        _hidden_levels[level_id] = record;
-        return false;
-    }
+    if (!_lists.unhide(level_id)) return false;
     library_changed.emit();
     return true;
 }
@@ -407,33 +395,22 @@ std::string CommunityLevelService::_creator_name_of(const std::string &creator_i
 bool CommunityLevelService::block_creator(const std::string &creator_id, const engine::Json &entry) {
     if (creator_id.empty()) return false;
     const std::string name = _creator_name_of(creator_id, entry);
-    const engine::Json previous = _blocked_creators;
-    _blocked_creators[creator_id] = {{"blocked_at", _now_utc()},
-                                     {"creator", name.empty() ? creator_id : name}};
-    if (!_save_blocked_creators()) {
-        _blocked_creators = previous;
+    if (!_lists.block(creator_id,
+                      {{"blocked_at", _now_utc()}, {"creator", name.empty() ? creator_id : name}}))
         return false;
-    }
     library_changed.emit();
     return true;
 }
 
 bool CommunityLevelService::unblock_creator(const std::string &creator_id) {
-    auto it = _blocked_creators.find(creator_id);
-    if (it == _blocked_creators.end()) return false;
-    const engine::Json record = *it;
-    _blocked_creators.erase(creator_id);
-    if (!_save_blocked_creators()) {
-        _blocked_creators[creator_id] = record;
-        return false;
-    }
+    if (!_lists.unblock(creator_id)) return false;
     library_changed.emit();
     return true;
 }
 
 std::vector<engine::Json> CommunityLevelService::list_hidden_levels() const {
     std::vector<engine::Json> out;
-    for (const auto &[id, value] : _hidden_levels.items()) {
+    for (const auto &[id, value] : _lists.hidden().items()) {
         engine::Json record = value.is_object() ? value : engine::Json::object();
         record["id"] = id;
         std::string title = engine::json_text(record, "title");
@@ -453,7 +430,7 @@ std::vector<engine::Json> CommunityLevelService::list_hidden_levels() const {
 
 std::vector<engine::Json> CommunityLevelService::list_blocked_creators() const {
     std::vector<engine::Json> out;
-    for (const auto &[id, value] : _blocked_creators.items()) {
+    for (const auto &[id, value] : _lists.blocked().items()) {
         engine::Json record = value.is_object() ? value : engine::Json::object();
         record["id"] = id;
         // The record's own name, else a named library entry of the creator, as when blocking.

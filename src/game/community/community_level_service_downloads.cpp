@@ -61,8 +61,8 @@ bool CommunityLevelService::_forget_queued_downloads(const std::string &level_id
     return !queue || queue->forget_level(level_id);
 }
 
-engine::Json CommunityLevelService::_queue_cached_download_info(const std::string &level_id,
-                                                                const std::string &api) const {
+engine::Json CommunityLevelService::cached_download_info(const std::string &level_id,
+                                                 const std::string &api) const {
     auto it = _library.find(level_id);
     if (it == _library.end()) return engine::Json::object();
     const LibraryEntry &entry = it->second;
@@ -86,7 +86,7 @@ engine::Json CommunityLevelService::_queue_cached_definition(const std::string &
     return _read_cached_definition(it->second.local_path);
 }
 
-bool CommunityLevelService::_download_preparation_should_pause() const {
+bool CommunityLevelService::download_preparation_should_pause() const {
     // A fixed course loads straight behind its own panel, not behind the covered change, so the
     // course table's load counts apart.
     const auto *transition = services().find<SceneTransition>();
@@ -95,7 +95,7 @@ bool CommunityLevelService::_download_preparation_should_pause() const {
     return levels && levels->loading_level() > 0;
 }
 
-bool CommunityLevelService::_download_preparation_is_interactive() const {
+bool CommunityLevelService::download_preparation_is_interactive() const {
     const engine::Node *scene = is_inside_tree() ? tree()->current_scene() : nullptr;
     if (!scene) return false;
     const std::string &file = scene->scene_file_path();

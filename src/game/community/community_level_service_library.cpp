@@ -51,7 +51,7 @@ LibraryEntry CommunityLevelService::_entry_from_level(const engine::Json &level,
         entry.votes = it->second.votes;
         entry.best_time = it->second.best_time;
     }
-    entry.voted = _votes.contains(entry.id);
+    entry.voted = _lists.has_voted(entry.id);
     entry.created_at = engine::json_text(level, "created_at");
     entry.updated_at = engine::json_text(level, "updated_at");
     entry.local_path = local_path;
@@ -209,9 +209,9 @@ std::vector<LibraryEntry> CommunityLevelService::list_downloaded() const {
 
 bool CommunityLevelService::_entry_is_blocked(const LibraryEntry &entry) const {
     const std::string id = !entry.id.empty() ? entry.id : entry.level_id;
-    if (_hidden_levels.contains(id)) return true;
+    if (_lists.is_hidden(id)) return true;
     const std::string creator = entry.creator_id.value_or("");
-    return !creator.empty() && _blocked_creators.contains(creator);
+    return !creator.empty() && _lists.is_blocked(creator);
 }
 
 bool CommunityLevelService::delete_draft(const std::string &level_id) {

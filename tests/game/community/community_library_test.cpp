@@ -251,8 +251,8 @@ TEST_F(CommunityTest, DownloadListLeavesOutHiddenBlockedAndMissing) {
     add_download("bbbb0000000000000000000000000000", "c2");
     add_download("cccc0000000000000000000000000000", "c3");
     add_download("dddd0000000000000000000000000000", "c4");
-    service->_hidden_levels["aaaa0000000000000000000000000000"] = {{"title", "x"}};
-    service->_blocked_creators["c2"] = {{"creator", "y"}};
+    ASSERT_TRUE(service->personal_lists().hide("aaaa0000000000000000000000000000", {{"title", "x"}}));
+    ASSERT_TRUE(service->personal_lists().block("c2", {{"creator", "y"}}));
     engine::remove_file(service->_path("Downloaded/cccc0000000000000000000000000000.velmora"));
 
     std::vector<LibraryEntry> downloads = service->list_downloaded();

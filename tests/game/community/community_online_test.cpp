@@ -71,7 +71,7 @@ TEST_F(CommunityOnlineTest, WithoutAPlayerAReportIsStoredUnsent) {
     ASSERT_TRUE(report.ok);
     EXPECT_FALSE(report.value("reported").get<bool>());
     EXPECT_EQ(report.warning, "Connect Google Play Games before publishing or reporting online.");
-    EXPECT_EQ(service->_reports[level]["submitted"], false);
+    EXPECT_EQ(service->personal_lists().report(level)["submitted"], false);
     EXPECT_FALSE(run(service->report_level(level, "nonsense")).ok);
 }
 
@@ -79,7 +79,9 @@ TEST_F(CommunityOnlineTest, ARepeatedReportTheServerAlreadyHasCountsAsSent) {
     sign_in("p1");
     const std::string level = seed("Zeta Path");
     ASSERT_TRUE(run(service->report_level(level, "spam")).value("reported").get<bool>());
-    service->_reports = engine::Json::object();  // as on a second installation of the same player
+    // As on a second installation of the same player: no report stored on this device.
+    write(Service::REPORTS_PATH, "{}");
+    service->personal_lists().load();
     CommunityResult again = run(service->report_level(level, "spam"));
     EXPECT_TRUE(again.value("reported").get<bool>()) << again.warning;
 }
@@ -1013,8 +1015,11 @@ TEST_F(CommunityOnlineTest, HiddenLevelsAndBlockedCreatorsListWhatTheDeviceKnows
     EXPECT_TRUE(service->hide_level("w-level", {{"title", "kilo 10"}, {"creator_name", "Bo"}}));
     EXPECT_TRUE(service->hide_level("v-level", {{"title", "Kilo 9"}}));
     EXPECT_TRUE(service->hide_level("x-level", {{"creator", "Di"}}));
-    service->_hidden_levels["y-level"] = {{"title", "   "}, {"creator", ""}};
-    service->_hidden_levels[id]["title"] = " ";  // the library still knows "Pi Path"
+    PersonalLists &lists = service->personal_lists();
+    ASSERT_TRUE(lists.hide("y-level", {{"title", "   "}, {"creator", ""}}));
+    engine::Json blank_title = lists.hidden().value(id, engine::Json::object());
+    blank_title["title"] = " ";  // the library still knows "Pi Path"
+    ASSERT_TRUE(lists.hide(id, blank_title));
     EXPECT_FALSE(service->hide_level(""));
     struct Row {
         std::string id, title, creator;
@@ -1044,7 +1049,7 @@ TEST_F(CommunityOnlineTest, HiddenLevelsAndBlockedCreatorsListWhatTheDeviceKnows
     EXPECT_TRUE(service->block_creator("amy", {{"creator_name", "amy"}}));
     EXPECT_TRUE(service->block_creator("unknown"));
     EXPECT_FALSE(service->block_creator(""));
-    service->_blocked_creators["named"] = {{"creator_name", "Named"}};  // not the record's name
+    ASSERT_TRUE(lists.block("named", {{"creator_name", "Named"}}));  // not the record's name
     const std::vector<std::pair<std::string, std::string>> blocked = {{"amy", "amy"},
                                                                       {"named", "named"},
                                                                       {creator_id, "Paula"},

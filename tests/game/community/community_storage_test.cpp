@@ -78,9 +78,8 @@ TEST_F(CommunityTest, AnUnreadablePublicationStoreIsKeptAndLocksEveryLevel) {
 
 TEST_F(CommunityTest, StoresAreTabIndentedWithSortedKeys) {
     start();
-    service->_votes["b"] = true;
-    service->_votes["a"] = true;
-    ASSERT_TRUE(service->_save_votes());
+    service->personal_lists().record_vote("b");
+    service->personal_lists().record_vote("a");
     EXPECT_EQ(read(Service::VOTES_PATH), "{\n\t\"a\": true,\n\t\"b\": true\n}");
 }
 
@@ -177,7 +176,7 @@ TEST_F(CommunityTest, FailedWritesAndRestoresAreLoggedWithTheirPath) {
          {"Unable to write " + service->_path("Missing/votes.json")}},
         {"a store whose rename fails",
          {{Op::Rename, 1}},
-         [&] { service->_save_votes(); },
+         [&] { service->personal_lists().record_vote("x"); },
          {"Unable to write " + votes_path + ": " + write_error}},
         // Three disk backups, the journal, level, cover: the index is the seventh rename.
         {"a commit whose index cannot be saved",
@@ -227,7 +226,7 @@ TEST_F(CommunityTest, TemporaryFilesAreNamedByAWriteIdentifier) {
         std::function<void()> action;
     };
     const std::vector<Case> cases = {
-        {"store", [&] { service->_save_votes(); }},
+        {"store", [&] { service->personal_lists().record_vote("x"); }},
         {"bytes", [&] { service->_write_bytes_atomic(service->_path("x.bin"), "x"); }},
         {"commit", [&] { service->save_draft(complete_level("Temp", "draft-1-temp")); }},
     };
