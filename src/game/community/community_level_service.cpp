@@ -7,7 +7,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/core/timer.h"
 #include "engine/io/atomic_file_group.h"
 #include "engine/io/atomic_write.h"
 #include "engine/io/file_system.h"
@@ -73,6 +72,19 @@ CommunityLevelService::CommunityLevelService()
         return EditorCourseTools::create_starter(template_id);
     };
     _hooks.forget_downloads = [](const std::string &) { return true; };
+    _world_times = new WorldTimeUploader(
+        this, {.load = [this](const std::string &relative) { return _load_store(relative, true); },
+               .save =
+                   [this](const std::string &relative, const engine::Json &value) {
+                       return _save_json_file(_path(relative), value) == engine::OK;
+                   }});
+    _world_times->submission_finished.connect(
+        this, [this](const std::string &level_id, const CommunityResult &result) {
+            world_time_submission_finished.emit(level_id, result);
+        });
+    _world_times->sync_changed.connect(
+        this, [this](const std::string &level_id) { world_time_sync_changed.emit(level_id); });
+    add_child(_world_times);
 }
 
 CommunityLevelService::~CommunityLevelService() = default;
@@ -95,18 +107,9 @@ void CommunityLevelService::_enter_tree() {
     _load_library();
     _load_publications();
     _lists.load();
-    _load_pending_world_times();
+    _world_times->load();
     _installation_id = _load_or_create_installation_id();
     _ensure_download_queue();
-    if (!_world_time_timer) {
-        _world_time_timer = new engine::Timer();
-        _world_time_timer->set_name("WorldTimeRetryTimer");
-        _world_time_timer->set_wait_time(WORLD_TIME_RETRY_SECONDS);
-        _world_time_timer->set_process_mode(engine::Node::ProcessMode::ALWAYS);
-        _world_time_timer->timeout.connect(this, [this] { _retry_pending_world_times(); });
-        add_child(_world_time_timer);
-        _world_time_timer->start();
-    }
     // The services created before this one (scene changes, privacy, the platform bridge) are
     // reached at the end of the frame, when every start-up service is registered.
     call_deferred([this] {
@@ -119,7 +122,7 @@ void CommunityLevelService::_enter_tree() {
             }
         }
         _connect_auth_invalidation();
-        _retry_pending_world_times();
+        _world_times->retry_pending();
     });
 }
 

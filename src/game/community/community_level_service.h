@@ -26,6 +26,8 @@
 #include "game/community/download_queue_host.h"
 #include "game/community/library_entry.h"
 #include "game/community/personal_lists.h"
+#include "game/community/world_time_upload_host.h"
+#include "game/community/world_time_uploader.h"
 #include "game/core/community_run_service.h"
 #include "game/core/community_votes.h"
 #include "game/core/run_result.h"
@@ -46,7 +48,8 @@ struct DownloadJob;
 class CommunityLevelService : public engine::Node,
                               public CommunityRunService,
                               public CommunityVotes,
-                              private DownloadQueueHost {
+                              private DownloadQueueHost,
+                              private WorldTimeUploadHost {
 public:
     static constexpr const char *SERVICE_NAME = "CommunityLevelService";
 
@@ -62,7 +65,7 @@ public:
     static constexpr const char *HIDDEN_PATH = PersonalLists::HIDDEN_PATH;
     static constexpr const char *BLOCKED_CREATORS_PATH = PersonalLists::BLOCKED_CREATORS_PATH;
     static constexpr const char *REPORTS_PATH = PersonalLists::REPORTS_PATH;
-    static constexpr const char *PENDING_WORLD_TIMES_PATH = "pending_world_times.json";
+    static constexpr const char *PENDING_WORLD_TIMES_PATH = WorldTimeUploader::JOURNAL_PATH;
     static constexpr const char *PUBLICATIONS_PATH = "publications.json";
     static constexpr const char *INSTALLATION_PATH = "installation.dat";
     static constexpr const char *DRAFTS_DIR = "Drafts";
@@ -172,7 +175,7 @@ public:
 
     // ---- online context ----
     static constexpr double REQUEST_TIMEOUT_SECONDS = 20.0;
-    static constexpr double WORLD_TIME_RETRY_SECONDS = 30.0;
+    static constexpr double WORLD_TIME_RETRY_SECONDS = WorldTimeUploader::RETRY_SECONDS;
     static constexpr double IDENTITY_WAIT_SECONDS = 125.0;
     static constexpr std::int64_t MAX_JSON_REPLY_BYTES = 16 * 1024 * 1024;
     static constexpr std::int64_t MAX_COVER_BYTES = 4 * 1024 * 1024;
@@ -304,19 +307,19 @@ public:
     // Cancels the queue's jobs of the level before its files go; false when one can't be.
     bool _forget_queued_downloads(const std::string &level_id);
 
-    // ---- world times, local half ----
-    engine::Json get_world_time_sync_state(const std::string &level_id) const;
-    void _set_world_time_sync_state(const std::string &level_id, std::int64_t milliseconds,
-                                    engine::Json state, const std::string &player_id = "");
-    void _queue_completed_world_time(const engine::Json &level, double elapsed);
-    void _retry_pending_world_times();
-    static std::string _world_time_public_error_code(const std::string &code);
-    static std::string _world_time_auth_explanation(const std::string &error_code,
-                                                    const std::string &fallback);
-    engine::Task<CommunityResult> get_top_times(std::string level_id);
-    void sync_pending_times();
-    static constexpr int MAX_WORLD_TIME_WORKERS = 2;
-    static constexpr std::int64_t WORLD_TIME_GATE_MSEC = 30000;
+    // ---- world times ----
+    engine::Json get_world_time_sync_state(const std::string &level_id) const {
+        return _world_times->sync_state(level_id);
+    }
+    engine::Task<CommunityResult> get_top_times(std::string level_id) {
+        return _world_times->top_times(std::move(level_id));
+    }
+    void sync_pending_times() { _world_times->sync_pending(); }
+    static constexpr int MAX_WORLD_TIME_WORKERS = WorldTimeUploader::MAX_WORKERS;
+    static constexpr std::int64_t WORLD_TIME_GATE_MSEC = WorldTimeUploader::GATE_MSEC;
+    // The journal of times waiting for upload and their uploads, behind the calls above.
+    WorldTimeUploader &world_times() { return *_world_times; }
+    const WorldTimeUploader &world_times() const { return *_world_times; }
 
     // ---- storage primitives (public for the other parts of the service and for tests) ----
     static std::string _new_identifier(const std::string &prefix);
@@ -350,12 +353,8 @@ public:
 
     // In-memory stores, read by the other parts of the service.
     std::map<std::string, LibraryEntry> _library;
-    engine::Json _pending_world_times = engine::Json::object();
     engine::Json _publications = engine::Json::object();
     bool _publication_store_error = false;
-    bool _world_time_save_failed = false;
-    std::map<std::string, std::int64_t> _acknowledged_world_times;
-    std::map<std::string, std::int64_t> _world_time_retry_after;
     std::string _installation_id;
 
 protected:
@@ -386,10 +385,37 @@ private:
     // Gameplay or the editor is on screen: preparation takes smaller steps.
     bool download_preparation_is_interactive() const override;
 
+    // What the world-time uploader asks of its host.
+    bool world_time_address_allowed(const std::string &url) const override {
+        return _transport_url_allowed(url);
+    }
+    bool world_time_access_allowed() const override { return _online_access_allowed(); }
+    CommunityResult world_time_access_error() const override { return _online_access_error(); }
+    PlayGamesIdentity world_time_account() const override {
+        return CreatorIdentity::verified_account_identity();
+    }
+    std::uint64_t world_time_auth_epoch() const override { return _auth_epoch; }
+    engine::Json world_time_sign_in_backoff(const std::string &base, std::uint64_t epoch,
+                                            const std::string &player_id) const override {
+        return _authentication_retry_result(base, epoch, player_id);
+    }
+    engine::Task<bool> world_time_context_matches(std::string base, std::uint64_t epoch,
+                                                  std::string player_id) override {
+        return _await_auth_context_matches(std::move(base), epoch, std::move(player_id));
+    }
+    engine::Task<CommunityResult> world_time_request(std::string method, std::string endpoint,
+                                                     engine::Json payload,
+                                                     std::string expected_player_id) override {
+        return _request_json(std::move(method), std::move(endpoint), std::move(payload),
+                             std::move(expected_player_id));
+    }
+    std::optional<LibraryEntry> world_time_course(const std::string &level_id) const override {
+        return library_entry(level_id);
+    }
+
     void _ensure_directories() const;
     void _load_library();
     void _load_publications();
-    void _load_pending_world_times();
     engine::Json _load_store(const std::string &relative, bool quarantine_unreadable);
     std::string _load_or_create_installation_id();
     bool _delete_local_entry(const std::string &level_id, const std::vector<std::string> &sources);
@@ -410,29 +436,6 @@ private:
     void _observe_active_run_identity();
     std::string _current_verified_player() const;
     std::int64_t _now_msec() const;
-    std::string _world_time_key(const std::string &level_id, const std::string &player_id) const;
-    // One upload of a journal entry: the entry's fields plus the context it started in.
-    struct WorldTimeUpload {
-        engine::Json entry;
-        std::uint64_t epoch = 0;
-        std::string player_id;
-        std::string acknowledged_key;
-        std::string pending_key;
-        std::string level_id() const;
-        std::int64_t milliseconds() const;
-    };
-    engine::Task<void> _flush_world_times(std::string worker_key);
-    engine::Task<bool> _world_time_context_matches(const WorldTimeUpload &record);
-    void _acknowledge_pending_world_time(const WorldTimeUpload &record);
-    void _world_time_failed(const WorldTimeUpload &record, CommunityResult result,
-                            const std::string &stage);
-    // `milliseconds` replaces the record's own time in the state (an earlier accepted time).
-    void _world_time_record_state(const WorldTimeUpload &record, engine::Json state,
-                                  std::optional<std::int64_t> milliseconds = std::nullopt);
-    static bool _world_time_target_unavailable(const CommunityResult &result);
-    bool _pending_matches(const WorldTimeUpload &record) const;
-    std::map<std::string, WorldTimeUpload> _world_time_queue;
-    std::set<std::string> _world_time_workers;
 
     struct SignInFlight {
         std::string api_url;
@@ -461,7 +464,6 @@ private:
     std::optional<AuthBackoff> _auth_backoff;
     std::string _observed_player_id;
     bool _auth_invalidation_connected = false;
-    engine::Timer *_world_time_timer = nullptr;
     std::set<std::string> _publication_requests;
     std::set<std::string> _vote_requests;
     struct ThumbnailLoad {
@@ -473,10 +475,11 @@ private:
 
     CourseHooks _hooks;
     PersonalLists _lists;
+    // A child node, made with the service: the facade's calls reach it before start-up too.
+    WorldTimeUploader *_world_times = nullptr;
     std::map<std::string, MemoEntry> _memo;
     std::map<std::string, CoverCacheEntry> _cover_cache;
     std::uint64_t _cover_insertions = 0;
-    std::map<std::string, engine::Json> _world_time_sync_states;
     bool _transition_connected = false;
 
     engine::Json _active_level = engine::Json::object();

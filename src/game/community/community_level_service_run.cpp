@@ -275,7 +275,7 @@ RunResult CommunityLevelService::complete_active_run() {
         const std::string finish_player = _current_verified_player();
         if (!_run_identity_invalidated && !_run_player_id.empty() &&
             _run_player_id == finish_player) {
-            _queue_completed_world_time(_active_level, elapsed);
+            _world_times->queue_completed(_active_level, elapsed);
         } else {
             const bool invalidated = _run_identity_invalidated;
             engine::Json state = {
@@ -287,9 +287,9 @@ RunResult CommunityLevelService::complete_active_run() {
                                "this run. Start a new run to publish a world time."
                              : "Local time saved. Connect Google Play Games and play again to "
                                "publish a world time."}};
-            _set_world_time_sync_state(level_id,
-                                       std::max<std::int64_t>(1, std::llround(elapsed * 1000.0)),
-                                       std::move(state));
+            _world_times->set_sync_state(
+                level_id, std::max<std::int64_t>(1, std::llround(elapsed * 1000.0)),
+                std::move(state));
         }
     }
     _run_player_id.clear();

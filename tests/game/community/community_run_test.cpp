@@ -247,7 +247,8 @@ TEST_F(CommunityRunTest, TheRunIdentityDecidesTheWorldTimeHandOff) {
     engine::Json level = add_download();
     for (const Case &c : cases) {
         const std::string label = std::string(c.at_start) + " -> " + c.at_finish;
-        service->_pending_world_times = engine::Json::object();
+        write(Service::PENDING_WORLD_TIMES_PATH, "{}");
+        service->world_times().load();
         std::string(c.at_start).empty() ? sign_out() : sign_in(c.at_start);
         play(level);
         advance(2.0);

@@ -1,3 +1,6 @@
+// The world-time uploader behind the community service, against the local community server:
+// what is journalled, when an upload starts and retries, what settles a time and the Top 10's
+// checks.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -53,7 +56,7 @@ TEST_F(WorldTimesTest, AFinishedRunIsUploadedAndShowsInTheTopTen) {
     const std::string id = download_and_finish("Timed Path", 0, 2.0);
     ASSERT_TRUE(settles(id));
     EXPECT_EQ(state_of(id), "published");
-    EXPECT_TRUE(service->_pending_world_times.empty());
+    EXPECT_TRUE(service->world_times().pending().empty());
     CommunityResult top = run(service->get_top_times(id));
     ASSERT_TRUE(top.ok) << top.error;
     ASSERT_EQ(top.value("rows").size(), 1u);
@@ -62,7 +65,7 @@ TEST_F(WorldTimesTest, AFinishedRunIsUploadedAndShowsInTheTopTen) {
 
     // A slower run of the same course version queues nothing.
     finish_again(id, 3.0);
-    EXPECT_TRUE(service->_pending_world_times.empty());
+    EXPECT_TRUE(service->world_times().pending().empty());
 }
 
 TEST_F(WorldTimesTest, AFailedUploadRetriesOnTheTimer) {
@@ -72,11 +75,11 @@ TEST_F(WorldTimesTest, AFailedUploadRetriesOnTheTimer) {
     ASSERT_TRUE(settles(id));
     EXPECT_EQ(state_of(id), "retrying");
     EXPECT_TRUE(service->get_world_time_sync_state(id)["retryable"].get<bool>());
-    EXPECT_EQ(service->_pending_world_times.size(), 1u);  // kept for the next try
+    EXPECT_EQ(service->world_times().pending().size(), 1u);  // kept for the next try
     // The 30-second gate, then the timer's next round.
     advance(31.0);
     ASSERT_TRUE(run_until([&] { return state_of(id) == "published"; }));
-    EXPECT_TRUE(service->_pending_world_times.empty());
+    EXPECT_TRUE(service->world_times().pending().empty());
 }
 
 TEST_F(WorldTimesTest, ACourseGoneAtSubmissionDropsTheTime) {
@@ -89,7 +92,7 @@ TEST_F(WorldTimesTest, ACourseGoneAtSubmissionDropsTheTime) {
     const std::string id = download_and_finish("Gone Path", 0, 2.0);
     ASSERT_TRUE(settles(id));
     EXPECT_EQ(state_of(id), "unavailable");
-    EXPECT_TRUE(service->_pending_world_times.empty());
+    EXPECT_TRUE(service->world_times().pending().empty());
 }
 
 TEST_F(WorldTimesTest, AnotherPlayersTimeWaitsForThem) {
@@ -104,18 +107,18 @@ TEST_F(WorldTimesTest, AnotherPlayersTimeWaitsForThem) {
     }());
     finish_again(id, 1.0);
     ASSERT_TRUE(settles(id));
-    ASSERT_EQ(service->_pending_world_times.size(), 1u);
+    ASSERT_EQ(service->world_times().pending().size(), 1u);
     server->control().clear_faults();
 
     sign_in("p2", "Bea");
     service->sync_pending_times();
     advance(1.0);
-    EXPECT_EQ(service->_pending_world_times.size(), 1u);
+    EXPECT_EQ(service->world_times().pending().size(), 1u);
     EXPECT_TRUE(service->get_world_time_sync_state(id).empty());  // nothing to say to Bea
 
     sign_in("p1", "Ann");
     service->sync_pending_times();
-    ASSERT_TRUE(run_until([&] { return service->_pending_world_times.empty(); }));
+    ASSERT_TRUE(run_until([&] { return service->world_times().pending().empty(); }));
     EXPECT_EQ(state_of(id), "published");
 }
 
@@ -172,14 +175,14 @@ TEST(WorldTimeCodes, OnlyPublicCodesAreShownWithTheirExplanation) {
         {"session_invalid", false, nullptr},
     };
     for (const Case &c : cases) {
-        const std::string shown = CommunityLevelService::_world_time_public_error_code(c.code);
+        const std::string shown = WorldTimeUploader::public_error_code(c.code);
         EXPECT_EQ(shown.empty(), !c.shown) << c.code;
         if (c.explanation) {
-            EXPECT_EQ(CommunityLevelService::_world_time_auth_explanation(shown, "fallback"),
+            EXPECT_EQ(WorldTimeUploader::auth_explanation(shown, "fallback"),
                       c.explanation);
         }
     }
-    EXPECT_EQ(CommunityLevelService::_world_time_auth_explanation("", "fallback"), "fallback");
+    EXPECT_EQ(WorldTimeUploader::auth_explanation("", "fallback"), "fallback");
 }
 
 TEST_F(WorldTimesTest, OnlyALevelThatCannotHaveTimesIsNotWorthAnotherTry) {
@@ -230,22 +233,29 @@ TEST_F(WorldTimesTest, ATimeNoBetterThanOneAcceptedInThisRunIsSettledWithoutUplo
     fail_next_upload();
     const std::string id = download_and_finish("Settled Path", 0, 3.0);
     ASSERT_TRUE(settles(id));
-    ASSERT_EQ(service->_pending_world_times.size(), 1u);
-    const engine::Json entry = service->_pending_world_times.begin().value();
-    // As if a better time of the same course version had been accepted meanwhile.
-    service->_acknowledged_world_times[service->api_base_url() + "|" + id + "|p1|" +
-                                       entry["fingerprint"].get<std::string>() + "|" +
-                                       entry["course_revision"].get<std::string>()] = 2000;
+    ASSERT_EQ(service->world_times().pending().size(), 1u);
+    const std::string slower = read(Service::PENDING_WORLD_TIMES_PATH);
+    // A better time of the same course version is accepted meanwhile.
+    finish_again(id, 2.0);
+    ASSERT_TRUE(run_until([&] { return state_of(id) == "published"; }));
+    ASSERT_TRUE(service->world_times().pending().empty());
+    const std::int64_t accepted =
+        service->get_world_time_sync_state(id)["milliseconds"].get<std::int64_t>();
+    ASSERT_LT(accepted, 3000);
+    // The slower time turns up in the journal again, as after a removal that was not saved.
+    write(Service::PENDING_WORLD_TIMES_PATH, slower);
+    service->world_times().load();
+    ASSERT_EQ(service->world_times().pending().size(), 1u);
     int finished = 0;
     service->world_time_submission_finished.connect(
         [&](const std::string &, const CommunityResult &) { ++finished; });
     server->control().clear_recorded();
     service->sync_pending_times();
-    ASSERT_TRUE(run_until([&] { return service->_pending_world_times.empty(); }));
+    ASSERT_TRUE(run_until([&] { return service->world_times().pending().empty(); }));
     const engine::Json state = service->get_world_time_sync_state(id);
     EXPECT_EQ(state.value("state", ""), "published");
     EXPECT_EQ(state.value("stage", ""), "complete");
-    EXPECT_EQ(state.value("milliseconds", 0), 2000);
+    EXPECT_EQ(state.value("milliseconds", 0), accepted);
     EXPECT_EQ(state.value("status", -1), 0);
     EXPECT_EQ(finished, 0);
     for (const auto &request : server->control().recorded())
@@ -291,7 +301,7 @@ TEST_F(WorldTimesTest, TheJournalKeepsOnlyWellFormedEntriesAcrossARestart) {
         engine::Json journal = {{c.key, entry}, {std::string(64, 'f'), "not an object"}};
         write(Service::PENDING_WORLD_TIMES_PATH, engine::canonical_json(journal));
         restart();
-        const engine::Json &kept = service->_pending_world_times;
+        const engine::Json &kept = service->world_times().pending();
         ASSERT_EQ(kept.size(), c.kept ? 1u : 0u) << c.name;
         if (!c.kept) continue;
         engine::Json expected = good;
@@ -308,8 +318,8 @@ TEST_F(WorldTimesTest, AFinishedRunIsQueuedOnlyWhenEligibleAndBetter) {
     ASSERT_TRUE(run(service->download_level({{"id", id}})).ok);
     const engine::Json level = service->_load_cached_level(id);
     const auto journal_ms = [&]() -> std::int64_t {
-        if (service->_pending_world_times.empty()) return 0;
-        return service->_pending_world_times.begin().value()["milliseconds"].get<std::int64_t>();
+        if (service->world_times().pending().empty()) return 0;
+        return service->world_times().pending().begin().value()["milliseconds"].get<std::int64_t>();
     };
     struct Case {
         const char *name;
@@ -329,7 +339,7 @@ TEST_F(WorldTimesTest, AFinishedRunIsQueuedOnlyWhenEligibleAndBetter) {
     };
     // All in one frame: no upload starts in between.
     for (const Case &c : cases) {
-        service->_queue_completed_world_time(level, c.elapsed);
+        service->world_times().queue_completed(level, c.elapsed);
         const engine::Json state = service->get_world_time_sync_state(id);
         EXPECT_EQ(state.value("state", ""), c.state) << c.name;
         EXPECT_EQ(state.value("stage", ""), c.stage) << c.name;
@@ -366,13 +376,13 @@ TEST_F(WorldTimesTest, ATimeWithoutARevisionWaitsForTheCourseLookup) {
             server->control().add_fault(rule);
         }
         server->control().clear_recorded();
-        service->_queue_completed_world_time(service->_load_cached_level(id), 2.0);
-        ASSERT_EQ(service->_pending_world_times.begin().value()["course_revision"], "") << c.name;
+        service->world_times().queue_completed(service->_load_cached_level(id), 2.0);
+        ASSERT_EQ(service->world_times().pending().begin().value()["course_revision"], "") << c.name;
         ASSERT_TRUE(settles(id)) << c.name;
         const engine::Json state = service->get_world_time_sync_state(id);
         EXPECT_EQ(state.value("state", ""), c.state) << c.name;
         EXPECT_EQ(state.value("error", ""), c.error) << c.name;
-        EXPECT_TRUE(service->_pending_world_times.empty()) << c.name;
+        EXPECT_TRUE(service->world_times().pending().empty()) << c.name;
         // The lookup comes first; a course that does not match is never submitted to.
         std::vector<std::string> paths;
         for (const auto &request : server->control().recorded())
@@ -398,7 +408,7 @@ TEST_F(WorldTimesTest, ANotFoundAtSignInIsNoCourseGone) {
     ASSERT_TRUE(run_until([&] { return !finished.empty(); }));
     EXPECT_EQ(finished[0].status.value_or(0), 404);
     EXPECT_EQ(finished[0].stage, "authentication");
-    EXPECT_EQ(service->_pending_world_times.size(), 1u);  // kept for a later try
+    EXPECT_EQ(service->world_times().pending().size(), 1u);  // kept for a later try
     // Read back while the sign-in back-off runs.
     const engine::Json state = service->get_world_time_sync_state(id);
     EXPECT_EQ(state.value("state", ""), "waiting");
