@@ -59,7 +59,13 @@ CommunityLevelService::CommunityLevelService()
               .save =
                   [this](const std::string &relative, const engine::Json &value) {
                       return _save_json_file(_path(relative), value) == engine::OK;
-                  }}) {
+                  }}),
+      _publication_records(
+          {.load = [this](const std::string &relative) { return _read_store_strictly(relative); },
+           .save =
+               [this](const std::string &relative, const engine::Json &value) {
+                   return _save_json_file(_path(relative), value) == engine::OK;
+               }}) {
     set_name(SERVICE_NAME);
     _hooks.get_cached_scene = [](const engine::Json &level) {
         PreparedSceneResult cached = PreparedLevelCache::get_cached_scene(level);
@@ -105,7 +111,7 @@ void CommunityLevelService::_enter_tree() {
     // below read one consistent state.
     engine::AtomicFileGroup::recover(_path(COMMIT_JOURNAL_PATH));
     _load_library();
-    _load_publications();
+    _publication_records.load();
     _lists.load();
     _world_times->load();
     _installation_id = _load_or_create_installation_id();

@@ -26,6 +26,7 @@
 #include "game/community/download_queue_host.h"
 #include "game/community/library_entry.h"
 #include "game/community/personal_lists.h"
+#include "game/community/publication_records.h"
 #include "game/community/world_time_upload_host.h"
 #include "game/community/world_time_uploader.h"
 #include "game/core/community_run_service.h"
@@ -66,7 +67,7 @@ public:
     static constexpr const char *BLOCKED_CREATORS_PATH = PersonalLists::BLOCKED_CREATORS_PATH;
     static constexpr const char *REPORTS_PATH = PersonalLists::REPORTS_PATH;
     static constexpr const char *PENDING_WORLD_TIMES_PATH = WorldTimeUploader::JOURNAL_PATH;
-    static constexpr const char *PUBLICATIONS_PATH = "publications.json";
+    static constexpr const char *PUBLICATIONS_PATH = PublicationRecords::STORE_PATH;
     static constexpr const char *INSTALLATION_PATH = "installation.dat";
     static constexpr const char *DRAFTS_DIR = "Drafts";
     static constexpr const char *PUBLISHED_DIR = "Published";
@@ -139,6 +140,9 @@ public:
     // ---- publication state ----
     bool is_level_published(const std::string &level_id) const;
     bool is_publication_pending(const std::string &level_id) const;
+    // What became of each draft sent for publication, behind the calls above and publishing.
+    PublicationRecords &publications() { return _publication_records; }
+    const PublicationRecords &publications() const { return _publication_records; }
 
     // ---- active run and editor tests ----
     engine::Error start_community_level(const engine::Json &level_data,
@@ -256,7 +260,6 @@ public:
     engine::Task<CommunityResult> publish_level(engine::Json level_data, std::string thumbnail_path,
                                                 bool terms_accepted);
     engine::Task<CommunityResult> retry_pending_publication(std::string draft_id);
-    std::string _publication_retry_identity_error(const engine::Json &record) const;
 
     // ---- browsing, votes, reports, filters, covers ----
     static constexpr int MAX_PAGE_SIZE = 60;
@@ -353,8 +356,6 @@ public:
 
     // In-memory stores, read by the other parts of the service.
     std::map<std::string, LibraryEntry> _library;
-    engine::Json _publications = engine::Json::object();
-    bool _publication_store_error = false;
     std::string _installation_id;
 
 protected:
@@ -415,7 +416,9 @@ private:
 
     void _ensure_directories() const;
     void _load_library();
-    void _load_publications();
+    // A store's object: {} when there is no store, nullopt when it cannot be read or holds no
+    // object (the quarantine of other stores would hide what the publication records stand for).
+    std::optional<engine::Json> _read_store_strictly(const std::string &relative) const;
     engine::Json _load_store(const std::string &relative, bool quarantine_unreadable);
     std::string _load_or_create_installation_id();
     bool _delete_local_entry(const std::string &level_id, const std::vector<std::string> &sources);
@@ -475,6 +478,7 @@ private:
 
     CourseHooks _hooks;
     PersonalLists _lists;
+    PublicationRecords _publication_records;
     // A child node, made with the service: the facade's calls reach it before start-up too.
     WorldTimeUploader *_world_times = nullptr;
     std::map<std::string, MemoEntry> _memo;

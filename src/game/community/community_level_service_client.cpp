@@ -223,10 +223,8 @@ engine::Task<CommunityResult> CommunityLevelService::_request_json(std::string m
 
     if (method == "POST" && endpoint == "/levels") {
         const std::string publication_id = engine::json_text(payload, "publication_id");
-        auto record = _publications.find(publication_id);
-        const engine::Json stored =
-            record != _publications.end() ? *record : engine::Json::object();
-        const std::string identity_error = _publication_retry_identity_error(stored);
+        const engine::Json stored = _publication_records.record(publication_id);
+        const std::string identity_error = PublicationRecords::retry_identity_error(stored);
         if (!identity_error.empty()) co_return failure_with(identity_error);
         expected = engine::json_text(stored.value("creator_identity", engine::Json::object()), "player_id");
     }

@@ -59,26 +59,6 @@ LibraryEntry CommunityLevelService::_merge_server_metadata(const LibraryEntry &e
     return LibraryEntry::from_json(merged);
 }
 
-std::string CommunityLevelService::_publication_retry_identity_error(const engine::Json &record) const {
-    const engine::Json identity_record =
-        record.is_object() ? record.value("creator_identity", engine::Json::object())
-                           : engine::Json::object();
-    const std::string provider = engine::json_text(identity_record, "provider");
-    const std::string player = engine::json_text(identity_record, "player_id");
-    if (provider != "play_games" || player.empty())
-        return "This older publication has no verified player account. It remains safely locked "
-               "until its original server receipt can be recovered.";
-    const PlayGamesIdentity current = CreatorIdentity::publication_identity();
-    if (!current.ok)
-        return current.error.empty()
-                   ? "Reconnect your original Google Play Games account to confirm publication."
-                   : current.error;
-    if (current.provider != provider || current.player_id != player)
-        return "Reconnect the Google Play Games account used for this publication. Your submitted "
-               "course remains unchanged.";
-    return "";
-}
-
 engine::Task<CommunityResult> CommunityLevelService::check_publication_title(std::string title) {
     auto unavailable = [](CommunityResult result) {
         result.with("available", false);
@@ -171,9 +151,7 @@ engine::Task<CommunityResult> CommunityLevelService::publish_level(engine::Json 
           {"thumbnail_base64", engine::base64_encode(cover.bytes)}}}};
     // What is sent, now and on every later attempt, is exactly what a later start reads back.
     record = engine::parse_json(engine::canonical_json(record, engine::JsonForm::Compact)).value;
-    _publications[draft_id] = record;
-    if (_save_json_file(_path(PUBLICATIONS_PATH), _publications) != engine::OK) {
-        _publications.erase(draft_id);
+    if (!_publication_records.store(draft_id, record)) {
         co_return CommunityResult::failure(
             "Publication could not be saved safely. Nothing was uploaded.");
     }
@@ -184,8 +162,9 @@ engine::Task<CommunityResult> CommunityLevelService::publish_level(engine::Json 
 engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(std::string draft_id) {
     if (_publication_requests.contains(draft_id))
         co_return pending_failure("Publication is already being checked.");
-    auto found = _publications.find(draft_id);
-    if (_publication_store_error || found == _publications.end() || !found->is_object() ||
+    const engine::Json &records = _publication_records.all();
+    auto found = records.find(draft_id);
+    if (_publication_records.store_unreadable() || found == records.end() || !found->is_object() ||
         engine::json_text(*found, "state") != "pending")
         co_return CommunityResult::failure("There is no pending publication to check.");
     engine::Json record = *found;
@@ -202,19 +181,14 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
         if (!api_configured() || engine::json_text(record, "api_url") != api_base_url())
             co_return pending_failure(
                 "Reconnect to the original community service to confirm publication.");
-        const std::string identity_error = _publication_retry_identity_error(record);
+        const std::string identity_error = PublicationRecords::retry_identity_error(record);
         if (!identity_error.empty()) co_return pending_failure(identity_error);
 
         _publication_requests.insert(draft_id);
         CommunityResult sent = co_await _request_json("POST", "/levels", record["request"]);
         _publication_requests.erase(draft_id);
         if (!sent.ok) {
-            if (sent.rejected) {
-                const engine::Json kept = _publications[draft_id];
-                _publications.erase(draft_id);
-                if (_save_json_file(_path(PUBLICATIONS_PATH), _publications) != engine::OK)
-                    _publications[draft_id] = kept;
-            }
+            if (sent.rejected) _publication_records.remove(draft_id);
             sent.pending = is_publication_pending(draft_id);
             library_changed.emit();
             co_return sent;
@@ -235,8 +209,7 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
     // Saved on every confirmation, also for a receipt read back from memory: one that an
     // earlier save failed to store must be on disk before the copy is committed.
     record["response"] = reply;
-    _publications[draft_id] = record;
-    if (_save_json_file(_path(PUBLICATIONS_PATH), _publications) != engine::OK)
+    if (!_publication_records.record_receipt(draft_id, record))
         // The receipt stays in memory: a confirmation in this run finishes without uploading.
         co_return pending_failure(
             "The upload was accepted, but its receipt could not be saved. Check Publication "
@@ -266,10 +239,9 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
             "Published online. Free some storage, then Check Publication to finish saving the "
             "receipt.");
 
-    _publications[draft_id] = {
-        {"state", "published"}, {"server_id", published_id}, {"api_url", record["api_url"]}};
-    if (_save_json_file(_path(PUBLICATIONS_PATH), _publications) != engine::OK) {
-        _publications[draft_id] = record;
+    if (!_publication_records.store(
+            draft_id,
+            {{"state", "published"}, {"server_id", published_id}, {"api_url", record["api_url"]}})) {
         co_return pending_failure("Published online. Check Publication to finish saving the receipt.");
     }
     library_changed.emit();

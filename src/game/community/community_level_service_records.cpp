@@ -26,37 +26,26 @@ std::string lower_ascii(std::string text) {
 
 // ---- publication states ------------------------------------------------------------------------
 
-void CommunityLevelService::_load_publications() {
-    _publications = engine::Json::object();
-    _publication_store_error = false;
-    const std::string path = _path(PUBLICATIONS_PATH);
-    if (!engine::file_exists(path)) return;
+std::optional<engine::Json> CommunityLevelService::_read_store_strictly(
+    const std::string &relative) const {
+    const std::string path = _path(relative);
+    if (!engine::file_exists(path)) return engine::Json::object();
     engine::FileReadResult file = engine::read_file(path);
-    engine::JsonParseResult parsed;
-    if (file.error == engine::OK) parsed = engine::parse_json(file.bytes);
-    // An unreadable store may stand for uploads the server already accepted: every draft stays
-    // locked until a start finds the file readable, and the file is never overwritten meanwhile.
-    if (file.error != engine::OK || !parsed.ok || !parsed.value.is_object()) {
-        _publication_store_error = true;
-        return;
-    }
-    _publications = parsed.value;
+    if (file.error != engine::OK) return std::nullopt;
+    engine::JsonParseResult parsed = engine::parse_json(file.bytes);
+    if (!parsed.ok || !parsed.value.is_object()) return std::nullopt;
+    return std::move(parsed.value);
 }
 
 bool CommunityLevelService::is_level_published(const std::string &level_id) const {
     if (auto it = _library.find(level_id);
         it != _library.end() && it->second.source == LibraryEntry::SOURCE_PUBLISHED)
         return true;
-    auto record = _publications.find(level_id);
-    return record != _publications.end() && record->is_object() &&
-           engine::json_text(*record, "state") == "published";
+    return _publication_records.is_published(level_id);
 }
 
 bool CommunityLevelService::is_publication_pending(const std::string &level_id) const {
-    if (_publication_store_error) return true;
-    auto record = _publications.find(level_id);
-    return record != _publications.end() && record->is_object() &&
-           engine::json_text(*record, "state") == "pending";
+    return _publication_records.is_pending(level_id);
 }
 
 // ---- address rule ------------------------------------------------------------------------------

@@ -15,7 +15,9 @@ namespace {
 constexpr std::int64_t MAX_MILLISECONDS = 86400000;
 constexpr const char *UPLOADING = "Uploading your world time…";
 
-bool is_course_revision(const std::string &text) { return engine::is_lower_hex(text, 64); }
+bool is_course_revision(const std::string &text) {
+    return engine::is_lower_hex(text, 64);
+}
 bool is_course_fingerprint(const std::string &text) {
     return text.rfind("import-", 0) == 0 && engine::is_lower_hex(text.substr(7), 64);
 }
@@ -77,14 +79,14 @@ std::int64_t WorldTimeUploader::Upload::milliseconds() const {
 }
 
 std::string WorldTimeUploader::auth_explanation(const std::string &error_code,
-                                                                const std::string &fallback) {
+                                                const std::string &fallback) {
     if (error_code.find("_invalid_grant") != std::string::npos)
         return "Google's authorization expired or was rejected. A new authorization will be "
                "requested automatically.";
-    for (const char *reason : {"invalid_client", "deleted_client", "unauthorized_client",
-                               "service_disabled", "access_not_configured", "insufficient_scope",
-                               "redirect_uri_mismatch", "invalid_request", "invalid_scope",
-                               "org_internal"}) {
+    for (const char *reason :
+         {"invalid_client", "deleted_client", "unauthorized_client", "service_disabled",
+          "access_not_configured", "insufficient_scope", "redirect_uri_mismatch", "invalid_request",
+          "invalid_scope", "org_internal"}) {
         const std::string tail = std::string("_") + reason;
         if (error_code.size() >= tail.size() &&
             error_code.compare(error_code.size() - tail.size(), tail.size(), tail) == 0)
@@ -120,10 +122,11 @@ engine::Task<CommunityResult> WorldTimeUploader::top_times(std::string level_id)
     if (!engine::is_lower_hex(level_id, 32))
         co_return never_again(CommunityResult::failure(
             "World times are only available for published Community levels."));
-    if (!_host->world_time_access_allowed()) co_return retry_later(_host->world_time_access_error());
+    if (!_host->world_time_access_allowed())
+        co_return retry_later(_host->world_time_access_error());
     const std::string base = _host->api_base_url();
-    CommunityResult reply = co_await _host->world_time_request("GET", "/levels/" + level_id + "/times",
-                                                             engine::Json::object(), "");
+    CommunityResult reply = co_await _host->world_time_request(
+        "GET", "/levels/" + level_id + "/times", engine::Json::object(), "");
     if (_host->api_base_url() != base)
         co_return retry_later(
             CommunityResult::failure("The community server changed. Please try again."));
@@ -158,10 +161,11 @@ engine::Task<CommunityResult> WorldTimeUploader::top_times(std::string level_id)
         const std::optional<std::int64_t> ms = whole(row.value("milliseconds", engine::Json()));
         if (!ms || *ms < 1 || *ms < previous || *ms > MAX_MILLISECONDS) co_return invalid();
         previous = *ms;
-        const std::string name =
-            engine::utf8_cut(engine::trim_text(engine::strip_controls(row["player_name"].get<std::string>())), 32);
+        const std::string name = engine::utf8_cut(
+            engine::trim_text(engine::strip_controls(row["player_name"].get<std::string>())), 32);
         if (name.empty()) co_return invalid();
-        cleaned.push_back({{"rank", std::int64_t(i + 1)}, {"player_name", name}, {"milliseconds", *ms}});
+        cleaned.push_back(
+            {{"rank", std::int64_t(i + 1)}, {"player_name", name}, {"milliseconds", *ms}});
     }
     CommunityResult result = CommunityResult::success();
     result.with("rows", cleaned).with("course_revision", revision);
@@ -176,25 +180,30 @@ void WorldTimeUploader::sync_pending() {
     if (!identity.ok) return;
     const std::string owner = engine::sha256_hex(identity.player_id);
     for (const auto &[key, entry] : _pending.items()) {
-        if (engine::json_text(entry, "owner") == owner && engine::json_text(entry, "api_url") == _host->api_base_url())
+        if (engine::json_text(entry, "owner") == owner &&
+            engine::json_text(entry, "api_url") == _host->api_base_url())
             _retry_after.erase(key);
     }
     retry_pending();
 }
 
 void WorldTimeUploader::retry_pending() {
-    if (!is_inside_tree() || !_host->world_time_access_allowed() || !_host->api_configured()) return;
+    if (!is_inside_tree() || !_host->world_time_access_allowed() || !_host->api_configured())
+        return;
     const PlayGamesIdentity identity = _host->world_time_account();
     if (!identity.ok || identity.player_id.empty()) return;
     const std::string base = _host->api_base_url();
-    if (!_host->world_time_sign_in_backoff(base, _host->world_time_auth_epoch(), identity.player_id).empty()) return;
+    if (!_host->world_time_sign_in_backoff(base, _host->world_time_auth_epoch(), identity.player_id)
+             .empty())
+        return;
     const std::string owner = engine::sha256_hex(identity.player_id);
     const std::int64_t now = _now_msec();
     for (const auto &[key, entry] : _pending.items()) {
         if (_workers.size() >= MAX_WORKERS) break;
-        if (engine::json_text(entry, "owner") != owner || engine::json_text(entry, "api_url") != base) continue;
-        if (auto gate = _retry_after.find(key);
-            gate != _retry_after.end() && gate->second > now)
+        if (engine::json_text(entry, "owner") != owner ||
+            engine::json_text(entry, "api_url") != base)
+            continue;
+        if (auto gate = _retry_after.find(key); gate != _retry_after.end() && gate->second > now)
             continue;
         const std::string level_id = engine::json_text(entry, "level_id");
         const std::string worker_key = base + "|" + level_id + "|" + identity.player_id;
@@ -215,8 +224,10 @@ void WorldTimeUploader::retry_pending() {
 bool WorldTimeUploader::_pending_matches(const Upload &record) const {
     auto it = _pending.find(record.pending_key);
     return it != _pending.end() &&
-           engine::json_text(*it, "fingerprint") == engine::json_text(record.entry, "fingerprint") &&
-           engine::json_text(*it, "course_revision") == engine::json_text(record.entry, "course_revision") &&
+           engine::json_text(*it, "fingerprint") ==
+               engine::json_text(record.entry, "fingerprint") &&
+           engine::json_text(*it, "course_revision") ==
+               engine::json_text(record.entry, "course_revision") &&
            it->value("milliseconds", std::int64_t(0)) >= record.milliseconds();
 }
 
@@ -232,9 +243,8 @@ bool WorldTimeUploader::_target_unavailable(const CommunityResult &result) {
     return (status == 404 || status == 409 || status == 410) && result.stage != "authentication";
 }
 
-void WorldTimeUploader::_record_state(const Upload &record,
-                                                     engine::Json state,
-                                                     std::optional<std::int64_t> milliseconds) {
+void WorldTimeUploader::_record_state(const Upload &record, engine::Json state,
+                                      std::optional<std::int64_t> milliseconds) {
     if (engine::json_text(record.entry, "api_url") != _host->api_base_url()) return;
     const std::string final_state = engine::json_text(state, "state");
     if (auto pending = _pending.find(record.pending_key);
@@ -244,20 +254,26 @@ void WorldTimeUploader::_record_state(const Upload &record,
          final_state == "unavailable"))
         return;  // the status line follows the better time waiting behind this one
     set_sync_state(record.level_id(), milliseconds.value_or(record.milliseconds()),
-                               std::move(state), record.player_id);
+                   std::move(state), record.player_id);
 }
 
-void WorldTimeUploader::_failed(const Upload &record,
-                                               CommunityResult result, const std::string &stage) {
+void WorldTimeUploader::_failed(const Upload &record, CommunityResult result,
+                                const std::string &stage) {
     const bool terminal = _target_unavailable(result);
     const std::string used_stage = !result.stage.empty() ? result.stage : stage;
     const std::string code = public_error_code(result.error_code);
     engine::Json state =
-        terminal ? state_of("unavailable", "", "This course is unavailable or has changed. Download its current version and play again.")
-                 : state_of("retrying", "", "Your world time is saved. Community synchronization will resume automatically.", true);
+        terminal
+            ? state_of("unavailable", "",
+                       "This course is unavailable or has changed. Download its current version "
+                       "and play again.")
+            : state_of(
+                  "retrying", "",
+                  "Your world time is saved. Community synchronization will resume automatically.",
+                  true);
     state["stage"] = used_stage;
-    state["error"] = used_stage == "authentication" ? auth_explanation(code, result.error)
-                                                    : result.error;
+    state["error"] =
+        used_stage == "authentication" ? auth_explanation(code, result.error) : result.error;
     state["error_code"] = code;
     state["status"] = result.status.value_or(0);
     _record_state(record, std::move(state));
@@ -266,15 +282,15 @@ void WorldTimeUploader::_failed(const Upload &record,
 
 engine::Task<bool> WorldTimeUploader::_context_matches(const Upload &record) {
     co_return co_await _host->world_time_context_matches(engine::json_text(record.entry, "api_url"),
-                                                   record.epoch, record.player_id);
+                                                         record.epoch, record.player_id);
 }
 
 // ---- the worker --------------------------------------------------------------------------------
 
 engine::Task<void> WorldTimeUploader::_flush(std::string worker_key) {
     const CommunityResult unconfirmed = [] {
-        CommunityResult result =
-            CommunityResult::failure("Google Play Games could not confirm the account for this run.");
+        CommunityResult result = CommunityResult::failure(
+            "Google Play Games could not confirm the account for this run.");
         return result;
     }();
     while (true) {
@@ -282,8 +298,7 @@ engine::Task<void> WorldTimeUploader::_flush(std::string worker_key) {
         if (queued == _queue.end()) break;
         Upload record = queued->second;
         _queue.erase(queued);
-        if (_pending_matches(record))
-            _retry_after[record.pending_key] = _now_msec() + GATE_MSEC;
+        if (_pending_matches(record)) _retry_after[record.pending_key] = _now_msec() + GATE_MSEC;
         const std::string level_id = record.level_id();
 
         _record_state(record, state_of("uploading", "identity", UPLOADING));
@@ -294,8 +309,8 @@ engine::Task<void> WorldTimeUploader::_flush(std::string worker_key) {
 
         std::string revision = engine::json_text(record.entry, "course_revision");
         if (!is_course_revision(revision)) {
-            CommunityResult lookup = co_await _host->world_time_request("GET", "/levels/" + level_id,
-                                                                   engine::Json::object(), "");
+            CommunityResult lookup = co_await _host->world_time_request(
+                "GET", "/levels/" + level_id, engine::Json::object(), "");
             if (!lookup.ok) {
                 if (_target_unavailable(lookup)) _acknowledge(record);
                 _failed(record, lookup, "course_lookup");
@@ -304,7 +319,8 @@ engine::Task<void> WorldTimeUploader::_flush(std::string worker_key) {
             const engine::Json level = lookup.data.value("level", engine::Json());
             const std::string found = engine::json_text(lookup.data, "course_revision");
             if (!level.is_object() || !is_course_revision(found) ||
-                VelmoraLevelPackage::content_id(level) != engine::json_text(record.entry, "fingerprint")) {
+                VelmoraLevelPackage::content_id(level) !=
+                    engine::json_text(record.entry, "fingerprint")) {
                 _acknowledge(record);
                 CommunityResult mismatch = CommunityResult::failure(
                     "The world time could not be matched to this published course.");
@@ -344,7 +360,8 @@ engine::Task<void> WorldTimeUploader::_flush(std::string worker_key) {
         }
         if (top.value("course_revision") != revision) {
             _acknowledge(record);
-            CommunityResult changed = CommunityResult::failure("The published course revision has changed.");
+            CommunityResult changed =
+                CommunityResult::failure("The published course revision has changed.");
             changed.status = 409;
             _failed(record, changed, "course_revision");
             continue;
@@ -354,12 +371,12 @@ engine::Task<void> WorldTimeUploader::_flush(std::string worker_key) {
         engine::Json submission = engine::Json::object();
         submission["milliseconds"] = record.milliseconds();
         submission["course_revision"] = revision;
-        CommunityResult sent = co_await _host->world_time_request("POST", "/levels/" + level_id + "/times",
-                                                      submission, record.player_id);
+        CommunityResult sent = co_await _host->world_time_request(
+            "POST", "/levels/" + level_id + "/times", submission, record.player_id);
         if (sent.ok) {
-            std::int64_t &best = _acknowledged.try_emplace(record.acknowledged_key,
-                                                                       MAX_MILLISECONDS + 1)
-                                     .first->second;
+            std::int64_t &best =
+                _acknowledged.try_emplace(record.acknowledged_key, MAX_MILLISECONDS + 1)
+                    .first->second;
             best = std::min(best, record.milliseconds());
         }
         if (sent.ok || _target_unavailable(sent)) _acknowledge(record);
@@ -370,7 +387,8 @@ engine::Task<void> WorldTimeUploader::_flush(std::string worker_key) {
         const bool qualified = sent.data.value("qualified", engine::Json(false)) == true;
         engine::Json state =
             qualified ? state_of("published", "complete", "Your world time is published.")
-                      : state_of("outside_top10", "complete", "Your time is outside the current world Top 10.");
+                      : state_of("outside_top10", "complete",
+                                 "Your time is outside the current world Top 10.");
         state["status"] = sent.status.value_or(0);
         _record_state(record, std::move(state));
         submission_finished.emit(level_id, sent);
@@ -404,28 +422,27 @@ void WorldTimeUploader::load() {
         if (!revision.empty() && !is_course_revision(revision)) continue;
         if (value.contains("course_revision") && !value["course_revision"].is_string()) continue;
         _pending[key] = {{"level_id", level_id},
-                                     {"milliseconds", static_cast<std::int64_t>(milliseconds)},
-                                     {"course_revision", revision},
-                                     {"fingerprint", fingerprint},
-                                     {"api_url", api_url},
-                                     {"owner", owner}};
+                         {"milliseconds", static_cast<std::int64_t>(milliseconds)},
+                         {"course_revision", revision},
+                         {"fingerprint", fingerprint},
+                         {"api_url", api_url},
+                         {"owner", owner}};
     }
 }
 
 std::string WorldTimeUploader::_key(const std::string &level_id,
-                                                   const std::string &player_id) const {
+                                    const std::string &player_id) const {
     return engine::sha256_hex(_host->api_base_url() + "|" + level_id + "|" + player_id);
 }
 
-void WorldTimeUploader::set_sync_state(const std::string &level_id,
-                                                       std::int64_t milliseconds,
-                                                       engine::Json state,
-                                                       const std::string &player_id) {
+void WorldTimeUploader::set_sync_state(const std::string &level_id, std::int64_t milliseconds,
+                                       engine::Json state, const std::string &player_id) {
     const std::string player = player_id.empty() ? _current_player() : player_id;
     if (!state.is_object()) state = engine::Json::object();
     state["milliseconds"] = milliseconds;
     auto retryable = state.find("retryable");
-    state["retryable"] = retryable != state.end() && retryable->is_boolean() && retryable->get<bool>();
+    state["retryable"] =
+        retryable != state.end() && retryable->is_boolean() && retryable->get<bool>();
     state["error"] =
         engine::utf8_cut(engine::strip_controls(engine::json_text(state, "error")), 280);
     state["error_code"] = public_error_code(engine::json_text(state, "error_code"));
@@ -436,8 +453,7 @@ void WorldTimeUploader::set_sync_state(const std::string &level_id,
 engine::Json WorldTimeUploader::sync_state(const std::string &level_id) const {
     const std::string key = _key(level_id, _current_player());
     engine::Json state = engine::Json::object();
-    if (auto it = _sync_states.find(key); it != _sync_states.end())
-        state = it->second;
+    if (auto it = _sync_states.find(key); it != _sync_states.end()) state = it->second;
     if (auto pending = _pending.find(key); pending != _pending.end()) {
         if (state.empty()) {
             state = {{"state", "pending"},
@@ -448,8 +464,7 @@ engine::Json WorldTimeUploader::sync_state(const std::string &level_id) const {
         state["milliseconds"] = (*pending)["milliseconds"];
         const engine::Json backoff = _host->authentication_retry_state();
         if (!backoff.empty()) {
-            const std::string code =
-                public_error_code(engine::json_text(backoff, "error_code"));
+            const std::string code = public_error_code(engine::json_text(backoff, "error_code"));
             state["state"] = "waiting";
             state["stage"] = "authentication";
             state["message"] =
@@ -470,13 +485,17 @@ engine::Json WorldTimeUploader::sync_state(const std::string &level_id) const {
 
 std::string WorldTimeUploader::public_error_code(const std::string &code) {
     static const char *const sources[] = {"token_exchange", "app_verification", "player_profile"};
-    static const char *const reasons[] = {
-        "invalid_client",     "deleted_client",        "unauthorized_client", "service_disabled",
-        "access_not_configured", "insufficient_scope", "redirect_uri_mismatch", "invalid_request",
-        "invalid_scope",      "org_internal",          "invalid_grant",       "access_denied",
-        "invalid_token",      "unauthenticated",       "permission_denied",   "not_found",
-        "failed_precondition", "rate_limited",         "transport_error",     "upstream_unavailable",
-        "invalid_response",   "rejected"};
+    static const char *const reasons[] = {"invalid_client",        "deleted_client",
+                                          "unauthorized_client",   "service_disabled",
+                                          "access_not_configured", "insufficient_scope",
+                                          "redirect_uri_mismatch", "invalid_request",
+                                          "invalid_scope",         "org_internal",
+                                          "invalid_grant",         "access_denied",
+                                          "invalid_token",         "unauthenticated",
+                                          "permission_denied",     "not_found",
+                                          "failed_precondition",   "rate_limited",
+                                          "transport_error",       "upstream_unavailable",
+                                          "invalid_response",      "rejected"};
     const std::string prefix = "google_";
     if (code.rfind(prefix, 0) != 0) return "";
     for (const char *source : sources) {
@@ -488,10 +507,10 @@ std::string WorldTimeUploader::public_error_code(const std::string &code) {
         const std::string status = rest.substr(0, bar);
         const std::string reason = rest.substr(bar + 1);
         const bool status_ok =
-            status == "0" || (status.size() == 3 && std::isdigit((unsigned char)status[0]) &&
-                              std::isdigit((unsigned char)status[1]) &&
-                              std::isdigit((unsigned char)status[2]) && std::stoi(status) >= 100 &&
-                              std::stoi(status) <= 599);
+            status == "0" ||
+            (status.size() == 3 && std::isdigit((unsigned char)status[0]) &&
+             std::isdigit((unsigned char)status[1]) && std::isdigit((unsigned char)status[2]) &&
+             std::stoi(status) >= 100 && std::stoi(status) <= 599);
         if (!status_ok) return "";
         for (const char *allowed : reasons)
             if (reason == allowed) return code;
@@ -500,16 +519,15 @@ std::string WorldTimeUploader::public_error_code(const std::string &code) {
     return "";
 }
 
-void WorldTimeUploader::queue_completed(const engine::Json &level,
-                                                        double elapsed) {
+void WorldTimeUploader::queue_completed(const engine::Json &level, double elapsed) {
     const std::string level_id = engine::json_text(level, "level_id");
     const std::int64_t milliseconds =
         std::isfinite(elapsed) ? std::max<std::int64_t>(1, std::llround(elapsed * 1000.0)) : 0;
     std::optional<LibraryEntry> entry = _host->world_time_course(level_id);
     const PlayGamesIdentity identity = _host->world_time_account();
     const bool server_entry = entry && entry->id == level_id && entry->is_server_copy();
-    if (!_host->world_time_access_allowed() || !_host->api_configured() || !identity.ok || !server_entry ||
-        !std::isfinite(elapsed) || elapsed <= 0.0 || elapsed > 86400.0) {
+    if (!_host->world_time_access_allowed() || !_host->api_configured() || !identity.ok ||
+        !server_entry || !std::isfinite(elapsed) || elapsed <= 0.0 || elapsed > 86400.0) {
         set_sync_state(
             level_id, milliseconds,
             {{"state", "local_only"},
@@ -520,27 +538,26 @@ void WorldTimeUploader::queue_completed(const engine::Json &level,
     const std::string current_url = _host->api_base_url();
     if (entry->api_url.value_or(current_url) != current_url) {
         set_sync_state(level_id, milliseconds,
-                                   {{"state", "local_only"},
-                                    {"stage", "server"},
-                                    {"message",
-                                     "This course is unavailable or has changed. Download its "
-                                     "current version and play again."}});
+                       {{"state", "local_only"},
+                        {"stage", "server"},
+                        {"message",
+                         "This course is unavailable or has changed. Download its "
+                         "current version and play again."}});
         return;
     }
     const std::string fingerprint = VelmoraLevelPackage::content_id(level);
     if (entry->course_fingerprint && *entry->course_fingerprint != fingerprint) {
         set_sync_state(level_id, milliseconds,
-                                   {{"state", "local_only"},
-                                    {"stage", "course_fingerprint"},
-                                    {"message",
-                                     "The saved course does not match its download. Download it "
-                                     "again before submitting a world time."}});
+                       {{"state", "local_only"},
+                        {"stage", "course_fingerprint"},
+                        {"message",
+                         "The saved course does not match its download. Download it "
+                         "again before submitting a world time."}});
         return;
     }
-    const std::string revision =
-        entry->course_revision && entry->course_revision->is_string()
-            ? entry->course_revision->get<std::string>()
-            : std::string();
+    const std::string revision = entry->course_revision && entry->course_revision->is_string()
+                                     ? entry->course_revision->get<std::string>()
+                                     : std::string();
     const std::string worker_key = current_url + "|" + level_id + "|" + identity.player_id;
     const std::string acknowledged_key = worker_key + "|" + fingerprint + "|" + revision;
     if (auto it = _acknowledged.find(acknowledged_key);
@@ -548,18 +565,15 @@ void WorldTimeUploader::queue_completed(const engine::Json &level,
         return;
     const std::string key = _key(level_id, identity.player_id);
     if (auto pending = _pending.find(key);
-        pending != _pending.end() &&
-        engine::json_text(*pending, "fingerprint") == fingerprint &&
+        pending != _pending.end() && engine::json_text(*pending, "fingerprint") == fingerprint &&
         engine::json_text(*pending, "course_revision") == revision &&
         pending->value("milliseconds", std::int64_t(0)) <= milliseconds)
         return;
 
-    _pending[key] = {{"level_id", level_id},
-                                 {"milliseconds", milliseconds},
-                                 {"course_revision", revision},
-                                 {"fingerprint", fingerprint},
-                                 {"api_url", current_url},
-                                 {"owner", engine::sha256_hex(identity.player_id)}};
+    _pending[key] = {
+        {"level_id", level_id},        {"milliseconds", milliseconds},
+        {"course_revision", revision}, {"fingerprint", fingerprint},
+        {"api_url", current_url},      {"owner", engine::sha256_hex(identity.player_id)}};
     _save_journal();
     set_sync_state(
         level_id, milliseconds,

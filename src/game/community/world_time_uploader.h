@@ -80,8 +80,7 @@ public:
     // The sign-in error code when it is one the player may see, else "".
     static std::string public_error_code(const std::string &code);
     // What a sign-in failure means for a waiting time.
-    static std::string auth_explanation(const std::string &error_code,
-                                        const std::string &fallback);
+    static std::string auth_explanation(const std::string &error_code, const std::string &fallback);
 
 protected:
     void _enter_tree() override;

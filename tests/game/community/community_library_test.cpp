@@ -133,8 +133,9 @@ TEST_F(CommunityTest, PublishedAndPendingDraftsAreLocked) {
     start();
     ASSERT_TRUE(service->save_draft(complete_level("Published", "draft-1-pub")).ok);
     ASSERT_TRUE(service->save_draft(complete_level("Pending", "draft-1-pend")).ok);
-    service->_publications["draft-1-pub"] = {{"state", "published"}, {"server_id", "x"}};
-    service->_publications["draft-1-pend"] = {{"state", "pending"}};
+    PublicationRecords &records = service->publications();
+    ASSERT_TRUE(records.store("draft-1-pub", {{"state", "published"}, {"server_id", "x"}}));
+    ASSERT_TRUE(records.store("draft-1-pend", {{"state", "pending"}}));
 
     for (const char *id : {"draft-1-pub", "draft-1-pend"}) {
         EXPECT_EQ(service->save_draft(complete_level("Again", id)).error,

@@ -1349,7 +1349,7 @@ TEST_F(CommunityPublishTest, RefusalsBeforeAnyRecordLeaveAPlainDraftAndSendNothi
         CommunityResult refused = run(service->publish_level(level, cover, true));
         EXPECT_EQ(refused.error, c.error) << c.name;
         EXPECT_FALSE(refused.pending) << c.name;
-        EXPECT_TRUE(service->_publications.empty()) << c.name;
+        EXPECT_TRUE(service->publications().all().empty()) << c.name;
         EXPECT_FALSE(
             engine::file_exists(std::string(Service::ROOT_DIR) + "/" + Service::PUBLICATIONS_PATH))
             << c.name;
@@ -1396,7 +1396,7 @@ TEST_F(CommunityPublishTest, ARepliedIdOrCourseThatCannotBeTrustedKeepsTheDraftP
         EXPECT_TRUE(service->is_publication_pending(id)) << c.name;
         EXPECT_FALSE(has_published_copy_of(id)) << c.name;
         // Nothing about the reply was kept: the next confirmation asks the server again.
-        EXPECT_FALSE(service->_publications[id].contains("response")) << c.name;
+        EXPECT_FALSE(service->publications().record(id).contains("response")) << c.name;
     }
 }
 
@@ -1413,7 +1413,7 @@ TEST_F(CommunityPublishTest, ARejectedPublicationFreesTheDraftAgain) {
     EXPECT_EQ(refused.error_code, "title_unavailable");
     EXPECT_FALSE(refused.pending);
     EXPECT_FALSE(service->is_publication_pending(id));
-    EXPECT_FALSE(service->_publications.contains(id));
+    EXPECT_FALSE(service->publications().all().contains(id));
     EXPECT_EQ(changes, 2);  // pending, then refused
     restart();
     EXPECT_FALSE(service->is_publication_pending(id));
@@ -1428,7 +1428,7 @@ TEST_F(CommunityPublishTest, AConfirmationThatCannotBeSentSaysWhyAndKeepsTheReco
     down.status = 503;
     server->control().add_fault(down);
     ASSERT_TRUE(run(service->publish_level(draft, cover_of(draft), true)).pending);
-    const engine::Json record = service->_publications[id];
+    const engine::Json record = service->publications().record(id);
 
     struct Case {
         const char *name;
@@ -1457,8 +1457,10 @@ TEST_F(CommunityPublishTest, AConfirmationThatCannotBeSentSaysWhyAndKeepsTheReco
     for (const Case &c : cases) {
         engine::Json changed = record;
         c.change(changed);
-        service->_publications = engine::Json::object();
-        if (!changed.is_null()) service->_publications[id] = changed;
+        service->publications().remove(id);
+        if (!changed.is_null()) {
+            ASSERT_TRUE(service->publications().store(id, changed)) << c.name;
+        }
         server->control().clear_recorded();
         CommunityResult checked = run(service->retry_pending_publication(id));
         EXPECT_FALSE(checked.ok) << c.name;
@@ -1467,7 +1469,7 @@ TEST_F(CommunityPublishTest, AConfirmationThatCannotBeSentSaysWhyAndKeepsTheReco
         EXPECT_TRUE(server->control().recorded().empty()) << c.name;
     }
 
-    service->_publications[id] = record;
+    ASSERT_TRUE(service->publications().store(id, record));
     sign_out();
     CommunityResult signed_out = run(service->retry_pending_publication(id));
     EXPECT_TRUE(signed_out.pending);
@@ -1550,7 +1552,7 @@ TEST_F(CommunityPublishTest, EveryStopOfAPublicationIsFinishedByTheNextConfirmat
         if (seen.empty() || seen.back() != published.error) seen.push_back(published.error);
 
         restart();
-        const engine::Json record = service->_publications.value(id, engine::Json());
+        const engine::Json record = service->publications().all().value(id, engine::Json());
         if (record.is_null()) {
             EXPECT_FALSE(published.pending) << nth;
             EXPECT_FALSE(service->is_publication_pending(id)) << nth;

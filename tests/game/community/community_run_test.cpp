@@ -267,7 +267,8 @@ TEST_F(CommunityRunTest, TheRunIdentityDecidesTheWorldTimeHandOff) {
 
 TEST_F(CommunityRunTest, EditorTestsRefuseInOrderAndChangeNothing) {
     engine::Json published = complete_level("Gone", "draft-1-pppppppppppppppppppp");
-    service->_publications["draft-1-pppppppppppppppppppp"] = {{"state", "published"}};
+    ASSERT_TRUE(
+        service->publications().store("draft-1-pppppppppppppppppppp", {{"state", "published"}}));
     published["objects"] = engine::Json::array();  // invalid too: the lock is checked first
     engine::Json two_starts = complete_level();
     two_starts["objects"].push_back(two_starts["objects"][0]);
@@ -375,7 +376,8 @@ TEST_F(CommunityRunTest, OpeningTheEditor) {
     ASSERT_TRUE(service->save_draft(level).ok);
     ASSERT_EQ(service->open_draft_in_editor("draft-1-ssssssssssssssssssss"), engine::OK);
     EXPECT_EQ(service->editor_restore_level()["title"], "Saved");
-    service->_publications["draft-1-ssssssssssssssssssss"] = {{"state", "pending"}};
+    ASSERT_TRUE(
+        service->publications().store("draft-1-ssssssssssssssssssss", {{"state", "pending"}}));
     EXPECT_EQ(service->open_draft_in_editor("draft-1-ssssssssssssssssssss"), engine::ERR_UNAUTHORIZED);
 }
 

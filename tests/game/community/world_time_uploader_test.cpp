@@ -46,7 +46,8 @@ protected:
         rule.method = "GET";
         rule.path = "/levels/" + id + "/times";
         rule.raw_body = R"({"level_id":")" + id + R"(","course_revision":")" +
-                        real.value("course_revision").get<std::string>() + R"(","rows":)" + rows + "}";
+                        real.value("course_revision").get<std::string>() + R"(","rows":)" + rows +
+                        "}";
         server->control().add_fault(rule);
     }
 };
@@ -135,10 +136,16 @@ TEST_F(WorldTimesTest, TheTopTenIsRefusedWholeWhenAnyRowIsWrong) {
                   R"(,"player_name":"P","milliseconds":1000})";
     eleven += "]";
     const Case cases[] = {
-        {"equal times", R"([{"rank":1,"player_name":"A","milliseconds":500},{"rank":2,"player_name":"B","milliseconds":500}])", true},
+        {"equal times",
+         R"([{"rank":1,"player_name":"A","milliseconds":500},{"rank":2,"player_name":"B","milliseconds":500}])",
+         true},
         {"eleven rows", eleven, false},
-        {"rank gap", R"([{"rank":1,"player_name":"A","milliseconds":500},{"rank":3,"player_name":"B","milliseconds":600}])", false},
-        {"falling times", R"([{"rank":1,"player_name":"A","milliseconds":500},{"rank":2,"player_name":"B","milliseconds":400}])", false},
+        {"rank gap",
+         R"([{"rank":1,"player_name":"A","milliseconds":500},{"rank":3,"player_name":"B","milliseconds":600}])",
+         false},
+        {"falling times",
+         R"([{"rank":1,"player_name":"A","milliseconds":500},{"rank":2,"player_name":"B","milliseconds":400}])",
+         false},
         {"zero", R"([{"rank":1,"player_name":"A","milliseconds":0}])", false},
         {"over a day", R"([{"rank":1,"player_name":"A","milliseconds":86400001}])", false},
         {"blank name", R"([{"rank":1,"player_name":"   ","milliseconds":500}])", false},
@@ -152,8 +159,10 @@ TEST_F(WorldTimesTest, TheTopTenIsRefusedWholeWhenAnyRowIsWrong) {
             EXPECT_TRUE(top.value("rows").empty()) << c.name;
         }
     }
-    answer_top_times(id, R"([{"rank":1,"player_name":")" + std::string(40, 'n') + R"(","milliseconds":500}])");
-    EXPECT_EQ(run(service->get_top_times(id)).value("rows")[0]["player_name"], std::string(32, 'n'));
+    answer_top_times(
+        id, R"([{"rank":1,"player_name":")" + std::string(40, 'n') + R"(","milliseconds":500}])");
+    EXPECT_EQ(run(service->get_top_times(id)).value("rows")[0]["player_name"],
+              std::string(32, 'n'));
     EXPECT_FALSE(run(service->get_top_times("draft-1")).retryable);
 }
 
@@ -178,8 +187,7 @@ TEST(WorldTimeCodes, OnlyPublicCodesAreShownWithTheirExplanation) {
         const std::string shown = WorldTimeUploader::public_error_code(c.code);
         EXPECT_EQ(shown.empty(), !c.shown) << c.code;
         if (c.explanation) {
-            EXPECT_EQ(WorldTimeUploader::auth_explanation(shown, "fallback"),
-                      c.explanation);
+            EXPECT_EQ(WorldTimeUploader::auth_explanation(shown, "fallback"), c.explanation);
         }
     }
     EXPECT_EQ(WorldTimeUploader::auth_explanation("", "fallback"), "fallback");
@@ -377,7 +385,8 @@ TEST_F(WorldTimesTest, ATimeWithoutARevisionWaitsForTheCourseLookup) {
         }
         server->control().clear_recorded();
         service->world_times().queue_completed(service->_load_cached_level(id), 2.0);
-        ASSERT_EQ(service->world_times().pending().begin().value()["course_revision"], "") << c.name;
+        ASSERT_EQ(service->world_times().pending().begin().value()["course_revision"], "")
+            << c.name;
         ASSERT_TRUE(settles(id)) << c.name;
         const engine::Json state = service->get_world_time_sync_state(id);
         EXPECT_EQ(state.value("state", ""), c.state) << c.name;
