@@ -55,17 +55,21 @@ constexpr const char *SHARE_REFUSED = "Publish your level to share it through Co
 }  // namespace
 
 CommunityLevelService::CommunityLevelService()
-    : _lists({.load = [this](const std::string &relative) { return _load_store(relative, true); },
-              .save =
-                  [this](const std::string &relative, const engine::Json &value) {
-                      return _save_json_file(_path(relative), value) == engine::OK;
-                  }}),
-      _publication_records(
-          {.load = [this](const std::string &relative) { return _read_store_strictly(relative); },
+    : _lists(
+          {.load =
+               [this](const std::string &relative) { return _storage.load_store(relative, true); },
            .save =
                [this](const std::string &relative, const engine::Json &value) {
-                   return _save_json_file(_path(relative), value) == engine::OK;
-               }}) {
+                   return _storage.save_store(relative, value);
+               }}),
+      _publication_records({.load =
+                                [this](const std::string &relative) {
+                                    return _storage.read_store_strictly(relative);
+                                },
+                            .save =
+                                [this](const std::string &relative, const engine::Json &value) {
+                                    return _storage.save_store(relative, value);
+                                }}) {
     set_name(SERVICE_NAME);
     _hooks.get_cached_scene = [](const engine::Json &level) {
         PreparedSceneResult cached = PreparedLevelCache::get_cached_scene(level);
@@ -79,11 +83,12 @@ CommunityLevelService::CommunityLevelService()
     };
     _hooks.forget_downloads = [](const std::string &) { return true; };
     _world_times = new WorldTimeUploader(
-        this, {.load = [this](const std::string &relative) { return _load_store(relative, true); },
-               .save =
-                   [this](const std::string &relative, const engine::Json &value) {
-                       return _save_json_file(_path(relative), value) == engine::OK;
-                   }});
+        this,
+        {.load =
+             [this](const std::string &relative) { return _storage.load_store(relative, true); },
+         .save = [this](
+                     const std::string &relative,
+                     const engine::Json &value) { return _storage.save_store(relative, value); }});
     _world_times->submission_finished.connect(
         this, [this](const std::string &level_id, const CommunityResult &result) {
             world_time_submission_finished.emit(level_id, result);
@@ -109,7 +114,7 @@ void CommunityLevelService::_enter_tree() {
     _ensure_directories();
     // A commit of level, cover and index that a crash cut short is put back first, so the stores
     // below read one consistent state.
-    engine::AtomicFileGroup::recover(_path(COMMIT_JOURNAL_PATH));
+    engine::AtomicFileGroup::recover(_storage.path(COMMIT_JOURNAL_PATH));
     _load_library();
     _publication_records.load();
     _lists.load();
@@ -134,77 +139,21 @@ void CommunityLevelService::_enter_tree() {
 
 void CommunityLevelService::_ensure_directories() const {
     for (const char *folder : {"", DRAFTS_DIR, PUBLISHED_DIR, DOWNLOADED_DIR, THUMBNAILS_DIR})
-        engine::make_folder(_path(folder));
-}
-
-std::string CommunityLevelService::_path(const std::string &relative) const {
-    return relative.empty() ? std::string(ROOT_DIR) : std::string(ROOT_DIR) + "/" + relative;
-}
-
-engine::Json CommunityLevelService::_load_json_file(const std::string &path) const {
-    engine::FileReadResult file = engine::read_file(path);
-    if (file.error != engine::OK) return engine::Json::object();
-    engine::JsonParseResult parsed = engine::parse_json(file.bytes);
-    if (!parsed.ok || !parsed.value.is_object()) return engine::Json::object();
-    return parsed.value;
-}
-
-engine::Json CommunityLevelService::_load_store(const std::string &relative,
-                                                bool quarantine_unreadable) {
-    const std::string path = _path(relative);
-    if (!engine::file_exists(path)) return engine::Json::object();
-    engine::FileReadResult file = engine::read_file(path);
-    engine::JsonParseResult parsed;
-    if (file.error == engine::OK) parsed = engine::parse_json(file.bytes);
-    if (file.error == engine::OK && parsed.ok && parsed.value.is_object()) return parsed.value;
-    // An unreadable store would be replaced whole by the next save, losing everything it held;
-    // moving it aside keeps its bytes for recovery.
-    if (quarantine_unreadable) engine::quarantine_file(path);
-    return engine::Json::object();
+        engine::make_folder(_storage.path(folder));
 }
 
 void CommunityLevelService::_load_library() {
     _library.clear();
-    const engine::Json stored = _load_store(INDEX_PATH, true);
+    const engine::Json stored = _storage.load_store(INDEX_PATH, true);
     for (const auto &[id, value] : stored.items()) {
         if (value.is_object()) _library[id] = LibraryEntry::from_json(value);
     }
 }
 
-engine::Error CommunityLevelService::_save_json_file(const std::string &path,
-                                                     const engine::Json &value) const {
-    const std::string text = engine::canonical_json(value, engine::JsonForm::Tabs);
-    bool opened = false;
-    const engine::Error error = engine::atomic_write(path, text, _write_temp_path(path), &opened);
-    if (error == engine::OK) return error;
-    if (!opened)
-        engine::log_error(engine::tr("Unable to write %s").c_str(), path);
-    else
-        engine::log_error(engine::tr("Unable to write %s: %s").c_str(), path,
-                          engine::error_name(error));
-    return error;
-}
-
-std::string CommunityLevelService::_write_temp_path(std::string_view path) {
-    return std::string(path) + "." + _new_identifier("write") + ".tmp";
-}
-
-engine::Error CommunityLevelService::_write_bytes_atomic(const std::string &path,
-                                                         const std::string &bytes) const {
-    return engine::atomic_write(path, bytes, _write_temp_path(path));
-}
-
 engine::Error CommunityLevelService::_save_library() {
     engine::Json index = engine::Json::object();
     for (const auto &[id, entry] : _library) index[id] = entry.to_json();
-    return _save_json_file(_path(INDEX_PATH), index);
-}
-
-engine::Error CommunityLevelService::_delete_file_if_present(const std::string &path) const {
-    if (path.empty()) return engine::OK;
-    if (engine::folder_exists(path)) return engine::ERR_FILE_CANT_WRITE;
-    if (!engine::file_exists(path)) return engine::OK;
-    return engine::remove_file(path);
+    return _storage.save_json_file(_storage.path(INDEX_PATH), index);
 }
 
 // ---- commits -----------------------------------------------------------------------------------
@@ -215,9 +164,9 @@ CommunityResult CommunityLevelService::_commit_local_level(const engine::Json &l
                                                            const std::string &staged_level_path) {
     // Ids that differ only in what a file name cannot hold would share one set of files, and
     // the second save would overwrite the first.
-    const std::string stem = _safe_file_component(entry.id);
+    const std::string stem = CommunityStorage::safe_file_component(entry.id);
     for (const auto &[id, item] : _library)
-        if (id != entry.id && _safe_file_component(id) == stem)
+        if (id != entry.id && CommunityStorage::safe_file_component(id) == stem)
             return CommunityResult::failure(engine::tr(FILE_NAME_TAKEN));
     if (!staged_level_path.empty()) return _commit_staged_download_level(entry, staged_level_path);
 
@@ -229,10 +178,11 @@ CommunityResult CommunityLevelService::_commit_local_level(const engine::Json &l
     engine::Json index = engine::Json::object();
     for (const auto &[id, item] : next_library) index[id] = item.to_json();
 
-    engine::AtomicFileGroup group(_path(COMMIT_JOURNAL_PATH), &_write_temp_path);
+    engine::AtomicFileGroup group(_storage.path(COMMIT_JOURNAL_PATH),
+                                  &CommunityStorage::write_temp_path);
     group.add(entry.local_path, level_text);
     if (cover_bytes) group.add(entry.thumbnail_path, *cover_bytes);
-    const std::string index_path = _path(INDEX_PATH);
+    const std::string index_path = _storage.path(INDEX_PATH);
     group.add(index_path, engine::canonical_json(index, engine::JsonForm::Tabs));
     const engine::Error error = group.commit();
     if (error != engine::OK) {
@@ -304,7 +254,7 @@ void CommunityLevelService::_restore_deleted_draft_files(
         // file where the player's level was.
         bool opened = false;
         const engine::Error error =
-            engine::atomic_write(path, bytes, _write_temp_path(path), &opened);
+            engine::atomic_write(path, bytes, CommunityStorage::write_temp_path(path), &opened);
         if (error == engine::OK) continue;
         if (!opened)
             engine::log_error(engine::tr("Unable to restore draft file %s").c_str(), path);
@@ -316,28 +266,15 @@ void CommunityLevelService::_restore_deleted_draft_files(
 
 // ---- identifiers and paths ---------------------------------------------------------------------
 
-std::string CommunityLevelService::_new_identifier(const std::string &prefix) {
-    return VelmoraLevelDefinition::new_identifier(prefix);
-}
-
-std::string CommunityLevelService::_safe_file_component(const std::string &text) {
-    // Only ASCII letters, digits, "-" and "_": the component becomes a file name, so nothing
-    // that a file system could read as a separator, a dot segment or another spelling survives.
-    std::string out;
-    for (unsigned char c : text) {
-        if (out.size() >= SAFE_COMPONENT_LENGTH) break;
-        if (std::isalnum(c) || c == '-' || c == '_') out.push_back(static_cast<char>(c));
-    }
-    return out.empty() ? "level" : out;
-}
-
 std::string CommunityLevelService::_thumbnail_path(const std::string &level_id) const {
-    return _path(std::string(THUMBNAILS_DIR) + "/" + _safe_file_component(level_id) + ".jpg");
+    return _storage.path(std::string(THUMBNAILS_DIR) + "/" +
+                         CommunityStorage::safe_file_component(level_id) + ".jpg");
 }
 
 std::string CommunityLevelService::_draft_path(const std::string &level_id) const {
-    return _path(std::string(DRAFTS_DIR) + "/" + _safe_file_component(level_id) +
-                 VelmoraLevelDefinition::FILE_EXTENSION);
+    return _storage.path(std::string(DRAFTS_DIR) + "/" +
+                         CommunityStorage::safe_file_component(level_id) +
+                         VelmoraLevelDefinition::FILE_EXTENSION);
 }
 
 std::string CommunityLevelService::_own_level_path(const std::string &level_id,
@@ -345,7 +282,8 @@ std::string CommunityLevelService::_own_level_path(const std::string &level_id,
     const char *folder = entry.source == LibraryEntry::SOURCE_DRAFT       ? DRAFTS_DIR
                          : entry.source == LibraryEntry::SOURCE_PUBLISHED ? PUBLISHED_DIR
                                                                           : DOWNLOADED_DIR;
-    const std::string stem = _path(std::string(folder) + "/" + _safe_file_component(level_id));
+    const std::string stem =
+        _storage.path(std::string(folder) + "/" + CommunityStorage::safe_file_component(level_id));
     if (entry.local_path.empty()) return stem + VelmoraLevelDefinition::FILE_EXTENSION;
     if (entry.local_path == stem + ".velmora" || entry.local_path == stem + ".Velmora")
         return entry.local_path;
@@ -378,7 +316,7 @@ std::string CommunityLevelService::_library_tab(const engine::Json &value) {
 // ---- installation identity ---------------------------------------------------------------------
 
 std::string CommunityLevelService::_load_or_create_installation_id() {
-    const std::string path = _path(INSTALLATION_PATH);
+    const std::string path = _storage.path(INSTALLATION_PATH);
     engine::FileReadResult file = engine::read_file(path);
     if (file.error == engine::OK) {
         std::string existing = engine::trim_text(file.bytes);
@@ -388,7 +326,7 @@ std::string CommunityLevelService::_load_or_create_installation_id() {
     }
     std::string id = engine::secure_random_hex(64);
     // Atomic, so a full disk cannot leave a short id that the next start would accept.
-    if (_write_bytes_atomic(path, id) != engine::OK)
+    if (_storage.write_bytes_atomic(path, id) != engine::OK)
         engine::log_warning("Unable to store the installation id; using a fresh one this run");
     return id;
 }
@@ -414,7 +352,7 @@ CommunityResult CommunityLevelService::prepare_level_share(const std::string &) 
 engine::Json CommunityLevelService::create_level() const {
     engine::Json level = _hooks.create_starter("blank");
     level["title"] = VelmoraLevelDefinition::DEFAULT_TITLE;
-    level["level_id"] = _new_identifier("draft");
+    level["level_id"] = CommunityStorage::new_identifier("draft");
     level["creator"] = CreatorIdentity::display_name();
     return level;
 }

@@ -23,6 +23,7 @@
 #include "engine/math/vector3.h"
 #include "engine/net/http_transfer.h"
 #include "game/community/community_result.h"
+#include "game/community/community_storage.h"
 #include "game/community/download_queue_host.h"
 #include "game/community/library_entry.h"
 #include "game/community/personal_lists.h"
@@ -83,7 +84,7 @@ public:
     static constexpr int COVER_WIDTH = 960;
     static constexpr int COVER_HEIGHT = 540;
     static constexpr double COVER_JPEG_QUALITY = 0.86;
-    static constexpr std::size_t SAFE_COMPONENT_LENGTH = 120;
+    static constexpr std::size_t SAFE_COMPONENT_LENGTH = CommunityStorage::SAFE_COMPONENT_LENGTH;
 
     // What the scene change service answers; null when it is not running.
     struct PreparedScene {
@@ -324,17 +325,11 @@ public:
     WorldTimeUploader &world_times() { return *_world_times; }
     const WorldTimeUploader &world_times() const { return *_world_times; }
 
-    // ---- storage primitives (public for the other parts of the service and for tests) ----
-    static std::string _new_identifier(const std::string &prefix);
-    static std::string _safe_file_component(const std::string &text);
+    // The community folder's files: paths, stores and atomic writes.
+    const CommunityStorage &storage() const { return _storage; }
+
+    // ---- local library internals (public for the other parts of the service and for tests) ----
     std::string _thumbnail_path(const std::string &level_id) const;
-    std::string _path(const std::string &relative) const;
-    engine::Json _load_json_file(const std::string &path) const;
-    engine::Error _save_json_file(const std::string &path, const engine::Json &value) const;
-    engine::Error _write_bytes_atomic(const std::string &path, const std::string &bytes) const;
-    // The temporary file of one write: the path, a dot, a new "write" identifier and ".tmp".
-    static std::string _write_temp_path(std::string_view path);
-    engine::Error _delete_file_if_present(const std::string &path) const;
     CommunityResult _commit_local_level(const engine::Json &level, const LibraryEntry &entry,
                                         const std::string *cover_bytes,
                                         const std::string &staged_level_path = "");
@@ -416,10 +411,6 @@ private:
 
     void _ensure_directories() const;
     void _load_library();
-    // A store's object: {} when there is no store, nullopt when it cannot be read or holds no
-    // object (the quarantine of other stores would hide what the publication records stand for).
-    std::optional<engine::Json> _read_store_strictly(const std::string &relative) const;
-    engine::Json _load_store(const std::string &relative, bool quarantine_unreadable);
     std::string _load_or_create_installation_id();
     bool _delete_local_entry(const std::string &level_id, const std::vector<std::string> &sources);
     void _restore_deleted_draft_files(const std::vector<std::pair<std::string, std::string>> &backups);
@@ -477,6 +468,7 @@ private:
     std::string _creator_name_of(const std::string &creator_id, const engine::Json &entry) const;
 
     CourseHooks _hooks;
+    CommunityStorage _storage;
     PersonalLists _lists;
     PublicationRecords _publication_records;
     // A child node, made with the service: the facade's calls reach it before start-up too.

@@ -162,7 +162,8 @@ CommunityResult CommunityLevelService::_store_download_payload(const engine::Jso
     level["level_id"] = id;
 
     const std::string path =
-        _path(std::string(DOWNLOADED_DIR) + "/" + _safe_file_component(id) + Level::FILE_EXTENSION);
+        _storage.path(std::string(DOWNLOADED_DIR) + "/" +
+                      CommunityStorage::safe_file_component(id) + Level::FILE_EXTENSION);
     LibraryEntry entry = _entry_from_level(level, path, "", LibraryEntry::SOURCE_DOWNLOADED);
     entry = _merge_server_metadata(entry, payload);
     entry.id = id;
@@ -186,7 +187,7 @@ CommunityResult CommunityLevelService::_store_prepared_download_payload(
     const std::string id = entry_id(entry_data);
     const engine::Json level_value = artifact.value("level", engine::Json::object());
     const std::string staged = engine::json_text(artifact, "staged_level_path");
-    const std::string staging_root = _path("DownloadStaging") + "/";
+    const std::string staging_root = _storage.path("DownloadStaging") + "/";
     if (artifact.value("ok", engine::Json(false)) != true || !level_value.is_object() ||
         engine::json_text(level_value, "level_id") != id || !is_level_identifier(id) ||
         staged.rfind(staging_root, 0) != 0 || staged.find("/../") != std::string::npos ||
@@ -194,7 +195,8 @@ CommunityResult CommunityLevelService::_store_prepared_download_payload(
         return CommunityResult::failure("The downloaded level is invalid.");
 
     const std::string path =
-        _path(std::string(DOWNLOADED_DIR) + "/" + _safe_file_component(id) + Level::FILE_EXTENSION);
+        _storage.path(std::string(DOWNLOADED_DIR) + "/" +
+                      CommunityStorage::safe_file_component(id) + Level::FILE_EXTENSION);
     LibraryEntry entry = _entry_from_level(level_value, path, "", LibraryEntry::SOURCE_DOWNLOADED);
     entry = _merge_server_metadata(entry, artifact.value("metadata", engine::Json::object()));
     entry.id = id;
@@ -484,7 +486,8 @@ engine::Task<std::shared_ptr<engine::Texture>> CommunityLevelService::load_thumb
         engine::Image::decode(fetched.body, engine::ImageLimits{4096, 4096});
     if (!image || image->empty()) co_return finish(nullptr);
     const std::string jpeg = image->encode_jpeg(0.88);
-    if (!jpeg.empty()) _write_bytes_atomic(cover_path, jpeg);  // a failed save is not reported
+    if (!jpeg.empty())
+        _storage.write_bytes_atomic(cover_path, jpeg);  // a failed save is not reported
     co_return finish(engine::Texture::from_image(*image));
 }
 

@@ -71,8 +71,8 @@ engine::Json CommunityLevelService::cached_download_info(const std::string &leve
         entry.source != LibraryEntry::SOURCE_PUBLISHED)
         return engine::Json::object();
     const std::string &path = entry.local_path;
-    const bool inside = (starts_with(path, _path(DOWNLOADED_DIR) + "/") ||
-                         starts_with(path, _path(PUBLISHED_DIR) + "/")) &&
+    const bool inside = (starts_with(path, _storage.path(DOWNLOADED_DIR) + "/") ||
+                         starts_with(path, _storage.path(PUBLISHED_DIR) + "/")) &&
                         path.find("/../") == std::string::npos;
     if (!inside || !engine::file_exists(path)) return engine::Json::object();
     return {{"path", path}, {"fingerprint", entry.course_fingerprint.value_or("")}};

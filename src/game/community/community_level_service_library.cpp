@@ -87,7 +87,7 @@ CommunityResult CommunityLevelService::save_draft(const engine::Json &level_data
     level["creator"] = _creator_for(level);
     std::string id = engine::json_text(level, "level_id");
     if (id.empty()) {
-        id = _new_identifier("draft");
+        id = CommunityStorage::new_identifier("draft");
         level["level_id"] = id;
     }
     if (is_level_published(id) || is_publication_pending(id))
@@ -137,7 +137,7 @@ CommunityResult CommunityLevelService::duplicate_creation(const std::string &lev
         return CommunityResult::failure(engine::tr(DUPLICATE_FAILED));
 
     engine::Json copy = original;
-    const std::string new_id = _new_identifier("draft");
+    const std::string new_id = CommunityStorage::new_identifier("draft");
     std::string title = engine::json_text(original, "title");
     if (title.empty()) title = Level::DEFAULT_TITLE;
     const std::string now = Level::utc_now();
@@ -244,7 +244,7 @@ bool CommunityLevelService::_delete_local_entry(const std::string &level_id,
         backups.emplace_back(path, std::move(file.bytes));
     }
     for (const std::string &path : {cover_path, level_path}) {
-        if (_delete_file_if_present(path) != engine::OK) {
+        if (_storage.delete_file_if_present(path) != engine::OK) {
             _restore_deleted_draft_files(backups);
             return false;
         }
@@ -271,11 +271,11 @@ engine::Json CommunityLevelService::_load_cached_level(const std::string &level_
         engine::Json level = _read_cached_definition(_own_level_path(level_id, entry));
         if (!level.empty()) return level;
     }
-    const std::string safe = _safe_file_component(level_id);
+    const std::string safe = CommunityStorage::safe_file_component(level_id);
     for (const char *folder : {PUBLISHED_DIR, DOWNLOADED_DIR}) {
         for (const char *extension : {".velmora", ".Velmora"}) {
-            engine::Json level =
-                _read_cached_definition(_path(std::string(folder) + "/" + safe + extension));
+            engine::Json level = _read_cached_definition(
+                _storage.path(std::string(folder) + "/" + safe + extension));
             if (!level.empty()) return level;
         }
     }

@@ -197,7 +197,7 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
     }
 
     const std::string published_id = engine::json_text(reply, "id");
-    if (published_id.empty() || _safe_file_component(published_id) != published_id)
+    if (published_id.empty() || CommunityStorage::safe_file_component(published_id) != published_id)
         co_return pending_failure(
             "The server response could not be confirmed. Check Publication to retry safely.");
     engine::Json definition = reply.contains("level") ? reply["level"] : record["request"]["level"];
@@ -218,7 +218,7 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
     engine::Json copy = definition;
     copy["level_id"] = published_id;
     const std::string copy_path =
-        _path(std::string(PUBLISHED_DIR) + "/" + published_id + Level::FILE_EXTENSION);
+        _storage.path(std::string(PUBLISHED_DIR) + "/" + published_id + Level::FILE_EXTENSION);
     LibraryEntry entry = _entry_from_level(copy, copy_path, "", LibraryEntry::SOURCE_PUBLISHED);
     entry = _merge_server_metadata(entry, reply);
     entry.id = published_id;

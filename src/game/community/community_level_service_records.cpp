@@ -26,17 +26,6 @@ std::string lower_ascii(std::string text) {
 
 // ---- publication states ------------------------------------------------------------------------
 
-std::optional<engine::Json> CommunityLevelService::_read_store_strictly(
-    const std::string &relative) const {
-    const std::string path = _path(relative);
-    if (!engine::file_exists(path)) return engine::Json::object();
-    engine::FileReadResult file = engine::read_file(path);
-    if (file.error != engine::OK) return std::nullopt;
-    engine::JsonParseResult parsed = engine::parse_json(file.bytes);
-    if (!parsed.ok || !parsed.value.is_object()) return std::nullopt;
-    return std::move(parsed.value);
-}
-
 bool CommunityLevelService::is_level_published(const std::string &level_id) const {
     if (auto it = _library.find(level_id);
         it != _library.end() && it->second.source == LibraryEntry::SOURCE_PUBLISHED)

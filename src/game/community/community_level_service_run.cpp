@@ -133,7 +133,7 @@ engine::Error CommunityLevelService::open_new_editor(const std::string &template
                                                        engine::tr("Create your next course."));
     if (error != engine::OK) return error;
     engine::Json level = _hooks.create_starter(template_id);
-    level["level_id"] = _new_identifier("draft");
+    level["level_id"] = CommunityStorage::new_identifier("draft");
     level["creator"] = CreatorIdentity::display_name();
     _editor_restore_level = std::move(level);
     editor_view_state = engine::Json::object();

@@ -21,7 +21,8 @@ TEST_F(CommunityTest, ADraftWithoutIdGetsANewDraftIdentifier) {
     const std::string id = result.value("level")["level_id"];
     EXPECT_TRUE(engine::matches_pattern(id, "draft-[0-9]+-[0-9a-f]{20}")) << id;
     EXPECT_EQ(result.value("entry")["id"], id);
-    EXPECT_TRUE(engine::file_exists(file("Drafts/" + Service::_safe_file_component(id) + ".velmora")));
+    EXPECT_TRUE(engine::file_exists(
+        file("Drafts/" + CommunityStorage::safe_file_component(id) + ".velmora")));
 }
 
 TEST_F(CommunityTest, CoversAreBroughtToAtMost960By540) {
@@ -34,8 +35,8 @@ TEST_F(CommunityTest, CoversAreBroughtToAtMost960By540) {
         engine::Image cover(w, h, 0x808080ff);
         const std::string id = "draft-1-" + std::to_string(w) + "x" + std::to_string(h);
         ASSERT_TRUE(service->save_draft(complete_level("Cover Test", id), &cover).ok);
-        std::optional<engine::Image> stored =
-            engine::Image::decode(read("Thumbnails/" + Service::_safe_file_component(id) + ".jpg"));
+        std::optional<engine::Image> stored = engine::Image::decode(
+            read("Thumbnails/" + CommunityStorage::safe_file_component(id) + ".jpg"));
         ASSERT_TRUE(stored) << w;
         EXPECT_EQ(stored->width(), sw) << w;
         EXPECT_EQ(stored->height(), sh) << w;
@@ -110,7 +111,7 @@ TEST_F(CommunityTest, DuplicatingCutsTheTitleAndCopiesAMatchingCover) {
     EXPECT_EQ(copied["created_at"], copied["updated_at"]);
     EXPECT_EQ(copy.value("cover_copied"), true);
     const std::string copy_id = copied["level_id"];
-    EXPECT_EQ(read("Thumbnails/" + Service::_safe_file_component(copy_id) + ".jpg"),
+    EXPECT_EQ(read("Thumbnails/" + CommunityStorage::safe_file_component(copy_id) + ".jpg"),
               read("Thumbnails/" + id + ".jpg"));
     EXPECT_EQ(service->list_drafts().size(), 2u);
 }
@@ -153,7 +154,7 @@ TEST_F(CommunityTest, PublishedAndPendingDraftsAreLocked) {
 TEST_F(CommunityTest, APublishedCopyCanBeCopied) {
     start();
     const std::string server_id = "0123456789abcdef0123456789abcdef";
-    const std::string path = service->_path("Published/" + server_id + ".velmora");
+    const std::string path = service->storage().path("Published/" + server_id + ".velmora");
     engine::Json level = complete_level("Live", server_id);
     LibraryEntry entry = service->_entry_from_level(level, path, "", "published");
     entry.source_draft_id = "draft-1-src";
@@ -174,10 +175,11 @@ TEST_F(CommunityTest, ATamperedIndexDeletesNothingOutsideItsFolder) {
     struct Case {
         std::string local_path, thumbnail_path;
     };
-    for (const auto &[local_path, thumbnail_path] : std::vector<Case>{
-             {service->_path("precious.txt"), ""},
-             {service->_path("Drafts/../precious.txt"), ""},
-             {service->_path("Drafts/" + id + ".velmora"), service->_path("Thumbnails/other.jpg")}}) {
+    for (const auto &[local_path, thumbnail_path] :
+         std::vector<Case>{{service->storage().path("precious.txt"), ""},
+                           {service->storage().path("Drafts/../precious.txt"), ""},
+                           {service->storage().path("Drafts/" + id + ".velmora"),
+                            service->storage().path("Thumbnails/other.jpg")}}) {
         service->_library[id].local_path = local_path;
         service->_library[id].thumbnail_path = thumbnail_path;
         EXPECT_FALSE(service->delete_draft(id)) << local_path;
@@ -197,12 +199,12 @@ TEST_F(CommunityTest, ATamperedIndexReadsAndCopiesNothingOutsideItsFolder) {
     write("elsewhere.velmora", VelmoraLevelDefinition::encode(complete_level("Elsewhere", id)));
     write("elsewhere.jpg", read("Thumbnails/" + id + ".jpg"));
 
-    service->_library[id].local_path = service->_path("elsewhere.velmora");
+    service->_library[id].local_path = service->storage().path("elsewhere.velmora");
     EXPECT_TRUE(service->load_draft(id).empty());
     EXPECT_FALSE(service->duplicate_creation(id).ok);
 
-    service->_library[id].local_path = service->_path("Drafts/" + id + ".velmora");
-    service->_library[id].thumbnail_path = service->_path("elsewhere.jpg");
+    service->_library[id].local_path = service->storage().path("Drafts/" + id + ".velmora");
+    service->_library[id].thumbnail_path = service->storage().path("elsewhere.jpg");
     const CommunityResult copy = service->duplicate_creation(id);
     ASSERT_TRUE(copy.ok) << copy.error;
     EXPECT_FALSE(copy.value("cover_copied").get<bool>());
@@ -241,7 +243,7 @@ TEST_F(CommunityTest, AFailedIndexSaveOnDeletionRestoresTheFiles) {
 TEST_F(CommunityTest, DownloadListLeavesOutHiddenBlockedAndMissing) {
     start();
     auto add_download = [&](const std::string &id, const std::string &creator_id) {
-        const std::string path = service->_path("Downloaded/" + id + ".velmora");
+        const std::string path = service->storage().path("Downloaded/" + id + ".velmora");
         engine::Json level = complete_level("Download " + id.substr(0, 4), id);
         LibraryEntry entry = service->_entry_from_level(level, path, "", "downloaded");
         entry.origin = "server";
@@ -254,7 +256,8 @@ TEST_F(CommunityTest, DownloadListLeavesOutHiddenBlockedAndMissing) {
     add_download("dddd0000000000000000000000000000", "c4");
     ASSERT_TRUE(service->personal_lists().hide("aaaa0000000000000000000000000000", {{"title", "x"}}));
     ASSERT_TRUE(service->personal_lists().block("c2", {{"creator", "y"}}));
-    engine::remove_file(service->_path("Downloaded/cccc0000000000000000000000000000.velmora"));
+    engine::remove_file(
+        service->storage().path("Downloaded/cccc0000000000000000000000000000.velmora"));
 
     std::vector<LibraryEntry> downloads = service->list_downloaded();
     ASSERT_EQ(downloads.size(), 1u);
@@ -273,7 +276,7 @@ TEST_F(CommunityTest, DownloadListLeavesOutHiddenBlockedAndMissing) {
 TEST_F(CommunityTest, StoredLevelsAreReadThroughTheMemoAndReadAgainWhenChanged) {
     start();
     const std::string id = "eeee0000000000000000000000000000";
-    const std::string path = service->_path("Downloaded/" + id + ".velmora");
+    const std::string path = service->storage().path("Downloaded/" + id + ".velmora");
     engine::Json level = complete_level("Memo", id);
     LibraryEntry entry = service->_entry_from_level(level, path, "", "downloaded");
     entry.origin = "server";

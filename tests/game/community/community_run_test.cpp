@@ -64,7 +64,7 @@ protected:
     engine::Json add_download(double best_time = -1.0) {
         engine::Json level = complete_level("Cloud Path", SERVER_ID);
         LibraryEntry entry = service->_entry_from_level(
-            level, service->_path(std::string("Downloaded/") + SERVER_ID + ".velmora"), "",
+            level, service->storage().path(std::string("Downloaded/") + SERVER_ID + ".velmora"), "",
             LibraryEntry::SOURCE_DOWNLOADED);
         entry.origin = "server";
         entry.api_url = "https://community.example";

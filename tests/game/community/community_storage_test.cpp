@@ -1,7 +1,11 @@
+// The community folder's files: stores read and written whole, atomic writes and their
+// temporary names, file-safe names and identifiers, and what the service's start-up makes of
+// the stores it finds.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -97,20 +101,52 @@ TEST(CommunitySafeFileComponent, KeepsOnlyLettersDigitsDashAndUnderscore) {
                             "elvin",
                             "elvin"},  // the Kelvin sign is not an ASCII letter
                            {std::string(200, 'a'), std::string(120, 'a')}})
-        EXPECT_EQ(Service::_safe_file_component(text), safe) << text;
+        EXPECT_EQ(CommunityStorage::safe_file_component(text), safe) << text;
 }
 
 TEST(CommunityIdentifiers, HavePrefixSecondsAndTwentyHexDigits) {
-    const std::string id = Service::_new_identifier("draft");
+    const std::string id = CommunityStorage::new_identifier("draft");
     EXPECT_TRUE(engine::matches_pattern(id, "draft-[0-9]+-[0-9a-f]{20}")) << id;
-    EXPECT_NE(id, Service::_new_identifier("draft"));
+    EXPECT_NE(id, CommunityStorage::new_identifier("draft"));
+}
+
+// A store read by relative path: what each kind of file reads as, and whether an unreadable one
+// is moved aside or left where it lies.
+TEST_F(CommunityTest, StoresReadAsTheirObjectOrEmptyAndOnlyAskedQuarantines) {
+    const CommunityStorage storage;
+    engine::make_folder(storage.path(""));
+    struct Case {
+        const char *name;
+        std::optional<std::string> stored;
+        bool quarantine;
+        engine::Json read;
+        bool moved_aside;
+    };
+    const std::vector<Case> cases = {
+        {"missing", std::nullopt, true, engine::Json::object(), false},
+        {"an object", "{\"a\": 1}", true, {{"a", 1}}, false},
+        {"broken, quarantined", "{ not json", true, engine::Json::object(), true},
+        {"an array, quarantined", "[1]", true, engine::Json::object(), true},
+        {"broken, kept", "{ not json", false, engine::Json::object(), false},
+    };
+    for (const Case &c : cases) {
+        engine::remove_file(storage.path("store.json"));
+        engine::remove_file(storage.path("store.json.corrupt"));
+        if (c.stored) write("store.json", *c.stored);
+        EXPECT_EQ(storage.load_store("store.json", c.quarantine), c.read) << c.name;
+        EXPECT_EQ(engine::file_exists(storage.path("store.json.corrupt")), c.moved_aside) << c.name;
+        EXPECT_EQ(engine::file_exists(storage.path("store.json")), c.stored && !c.moved_aside)
+            << c.name;
+    }
 }
 
 TEST_F(CommunityTest, DeletingAFolderPathFailsAndKeepsTheFolder) {
     start();
-    EXPECT_EQ(service->_delete_file_if_present(""), engine::OK);
-    EXPECT_EQ(service->_delete_file_if_present(service->_path("missing.json")), engine::OK);
-    EXPECT_NE(service->_delete_file_if_present(service->_path("Drafts")), engine::OK);
+    EXPECT_EQ(service->storage().delete_file_if_present(""), engine::OK);
+    EXPECT_EQ(service->storage().delete_file_if_present(service->storage().path("missing.json")),
+              engine::OK);
+    EXPECT_NE(service->storage().delete_file_if_present(service->storage().path("Drafts")),
+              engine::OK);
     EXPECT_TRUE(engine::folder_exists(file("Drafts")));
 }
 
@@ -151,10 +187,10 @@ TEST_F(CommunityTest, FailedWritesAndRestoresAreLoggedWithTheirPath) {
     using Op = engine::IoFaults::Operation;
     start();
     const std::string id = "draft-1-dddddddddddddddddddd";
-    const std::string level_path = service->_path("Drafts/" + id + ".velmora");
-    const std::string cover_path = service->_path("Thumbnails/" + id + ".jpg");
-    const std::string votes_path = service->_path(Service::VOTES_PATH);
-    const std::string index_path = service->_path(Service::INDEX_PATH);
+    const std::string level_path = service->storage().path("Drafts/" + id + ".velmora");
+    const std::string cover_path = service->storage().path("Thumbnails/" + id + ".jpg");
+    const std::string votes_path = service->storage().path(Service::VOTES_PATH);
+    const std::string index_path = service->storage().path(Service::INDEX_PATH);
     const std::string write_error = engine::error_name(engine::ERR_FILE_CANT_WRITE);
     engine::Image cover(320, 180, 0x101010ff);
     ASSERT_TRUE(service->save_draft(complete_level("Logged", id), &cover).ok);
@@ -172,8 +208,10 @@ TEST_F(CommunityTest, FailedWritesAndRestoresAreLoggedWithTheirPath) {
     const std::vector<Case> cases = {
         {"a store whose folder is missing",
          {},
-         [&] { service->_save_json_file(service->_path("Missing/votes.json"), {}); },
-         {"Unable to write " + service->_path("Missing/votes.json")}},
+         [&] {
+             service->storage().save_json_file(service->storage().path("Missing/votes.json"), {});
+         },
+         {"Unable to write " + service->storage().path("Missing/votes.json")}},
         {"a store whose rename fails",
          {{Op::Rename, 1}},
          [&] { service->personal_lists().record_vote("x"); },
@@ -227,17 +265,18 @@ TEST_F(CommunityTest, TemporaryFilesAreNamedByAWriteIdentifier) {
     };
     const std::vector<Case> cases = {
         {"store", [&] { service->personal_lists().record_vote("x"); }},
-        {"bytes", [&] { service->_write_bytes_atomic(service->_path("x.bin"), "x"); }},
+        {"bytes",
+         [&] { service->storage().write_bytes_atomic(service->storage().path("x.bin"), "x"); }},
         {"commit", [&] { service->save_draft(complete_level("Temp", "draft-1-temp")); }},
     };
     for (const Case &c : cases) {
-        for (const std::string &name : engine::list_files(service->_path("")))
-            if (name.ends_with(".tmp")) engine::remove_file(service->_path(name));
+        for (const std::string &name : engine::list_files(service->storage().path("")))
+            if (name.ends_with(".tmp")) engine::remove_file(service->storage().path(name));
         engine::IoFaults::reset();
         engine::IoFaults::fail_nth(engine::IoFaults::Operation::CrashBeforeRename, 1);
         c.action();
         std::vector<std::string> temporaries;
-        for (const std::string &name : engine::list_files(service->_path("")))
+        for (const std::string &name : engine::list_files(service->storage().path("")))
             if (name.ends_with(".tmp")) temporaries.push_back(name);
         ASSERT_EQ(temporaries.size(), 1u) << c.name;
         EXPECT_TRUE(
@@ -303,7 +342,7 @@ TEST_F(CommunityTest, ACrashInsideACommitLeavesOldOrNewNeverAMix) {
 TEST_F(CommunityTest, StagedCommitRecoversAnInterruptedEarlierCommit) {
     start();
     const std::string id = "0123456789abcdef0123456789abcdef";
-    const std::string level_path = service->_path("Downloaded/" + id + ".velmora");
+    const std::string level_path = service->storage().path("Downloaded/" + id + ".velmora");
     engine::Json level = complete_level("Downloaded", id);
     LibraryEntry entry = service->_entry_from_level(level, level_path, "", "downloaded");
     entry.origin = "server";
@@ -315,14 +354,14 @@ TEST_F(CommunityTest, StagedCommitRecoversAnInterruptedEarlierCommit) {
     write("DownloadStaging/" + id + ".velmora", staged);
     engine::IoFaults::fail_nth(engine::IoFaults::Operation::Rename, 3);
     CommunityResult failed = service->_commit_staged_download_level(
-        entry, service->_path("DownloadStaging/" + id + ".velmora"));
+        entry, service->storage().path("DownloadStaging/" + id + ".velmora"));
     // The backup came back first, then was moved aside again; the failed move put it back.
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(read("Downloaded/" + id + ".velmora"), "old level");
 
     engine::IoFaults::reset();
     CommunityResult ok = service->_commit_staged_download_level(
-        entry, service->_path("DownloadStaging/" + id + ".velmora"));
+        entry, service->storage().path("DownloadStaging/" + id + ".velmora"));
     ASSERT_TRUE(ok.ok) << ok.error;
     EXPECT_EQ(read("Downloaded/" + id + ".velmora"), staged);
     EXPECT_FALSE(engine::file_exists(file("Downloaded/" + id + ".velmora.download-backup")));
@@ -334,13 +373,14 @@ TEST_F(CommunityTest, StagedCommitWithBothFilesDropsTheStaleBackup) {
     const std::string id = "fedcba9876543210fedcba9876543210";
     engine::Json level = complete_level("Downloaded", id);
     LibraryEntry entry = service->_entry_from_level(
-        level, service->_path("Downloaded/" + id + ".velmora"), "", "downloaded");
+        level, service->storage().path("Downloaded/" + id + ".velmora"), "", "downloaded");
     write("Downloaded/" + id + ".velmora", "current");
     write("Downloaded/" + id + ".velmora.download-backup", "stale");
     write("DownloadStaging/x.velmora", "new");
-    ASSERT_TRUE(
-        service->_commit_staged_download_level(entry, service->_path("DownloadStaging/x.velmora"))
-            .ok);
+    ASSERT_TRUE(service
+                    ->_commit_staged_download_level(
+                        entry, service->storage().path("DownloadStaging/x.velmora"))
+                    .ok);
     EXPECT_EQ(read("Downloaded/" + id + ".velmora"), "new");
     EXPECT_FALSE(engine::file_exists(file("Downloaded/" + id + ".velmora.download-backup")));
 }
@@ -369,7 +409,7 @@ TEST_F(CommunityTest, CreateLevelIsTheBlankStarterWithANewDraftId) {
 
 TEST_F(CommunityTest, CoverCacheSharesATextureUntilTheFileChanges) {
     start();
-    const std::string path = service->_path("Thumbnails/c.jpg");
+    const std::string path = service->storage().path("Thumbnails/c.jpg");
     ASSERT_EQ(engine::write_file(path, engine::Image(8, 8, 0xff0000ff).encode_jpeg(0.9)),
               engine::OK);
     auto first = service->_texture_from_file(path);
