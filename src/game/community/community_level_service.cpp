@@ -18,7 +18,6 @@
 #include "engine/render/texture.h"
 #include "game/community/creator_identity.h"
 #include "game/core/privacy_settings.h"
-#include "game/core/project_keys.h"
 #include "game/core/scene_transition.h"
 #include "game/level/editor_course_tools.h"
 #include "game/level/prepared_level_cache.h"
@@ -62,6 +61,15 @@ CommunityLevelService::CommunityLevelService()
                [this](const std::string &relative, const engine::Json &value) {
                    return _storage.save_store(relative, value);
                }}),
+      _web({.tree = [this] { return tree(); },
+            .publication_sender =
+                [this](const std::string &publication_id) {
+                    return _publication_sender(publication_id);
+                },
+            .identity_observed = [this] { _observe_active_run_identity(); },
+            // The new context may be the one that waiting times belong to: their retry gates
+            // lift.
+            .context_changed = [this] { call_deferred([this] { sync_pending_times(); }); }}),
       _publication_records({.load =
                                 [this](const std::string &relative) {
                                     return _storage.read_store_strictly(relative);
@@ -132,7 +140,7 @@ void CommunityLevelService::_enter_tree() {
                 _transition_connected = true;
             }
         }
-        _connect_auth_invalidation();
+        _web.connect_invalidation();
         _world_times->retry_pending();
     });
 }
@@ -383,21 +391,7 @@ std::shared_ptr<engine::Texture> CommunityLevelService::_texture_from_file(
     return texture;
 }
 
-// ---- online context ----------------------------------------------------------------------------
-
-std::string CommunityLevelService::api_base_url() const {
-    if (!tree()) return "";
-    std::string url =
-        engine::trim_text(tree()->settings().get_string(velmora::project_keys::API_BASE_URL));
-    // The trim above covers codes up to 32; the address rule rejects anything else.
-    if (!url.empty() && url.back() == '/') url.pop_back();
-    return url;
-}
-
-bool CommunityLevelService::_online_access_allowed() const {
-    auto *privacy = services().find<PrivacySettings>();
-    return privacy && privacy->can_use_online_services();
-}
+// ---- clock -------------------------------------------------------------------------------------
 
 std::int64_t CommunityLevelService::_now_msec() const {
     return tree() ? static_cast<std::int64_t>(tree()->clock().ticks_usec() / 1000) : 0;

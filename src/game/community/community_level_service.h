@@ -24,6 +24,7 @@
 #include "engine/net/http_transfer.h"
 #include "game/community/community_result.h"
 #include "game/community/community_storage.h"
+#include "game/community/community_web_client.h"
 #include "game/community/download_queue_host.h"
 #include "game/community/library_entry.h"
 #include "game/community/personal_lists.h"
@@ -43,7 +44,6 @@ class Timer;
 namespace velmora {
 
 struct PlayGamesIdentity;
-struct ServerAuthResult;
 class DownloadQueue;
 struct DownloadJob;
 
@@ -179,82 +179,14 @@ public:
     engine::Json editor_view_state = engine::Json::object();
 
     // ---- online context ----
-    static constexpr double REQUEST_TIMEOUT_SECONDS = 20.0;
     static constexpr double WORLD_TIME_RETRY_SECONDS = WorldTimeUploader::RETRY_SECONDS;
-    static constexpr double IDENTITY_WAIT_SECONDS = 125.0;
-    static constexpr std::int64_t MAX_JSON_REPLY_BYTES = 16 * 1024 * 1024;
-    static constexpr std::int64_t MAX_COVER_BYTES = 4 * 1024 * 1024;
 
-    // The sign-in session for protected endpoints; held in memory only, never stored or logged.
-    struct MutationSession {
-        bool ok = false;
-        bool local_fixture = false;
-        std::string api_url;
-        std::uint64_t epoch = 0;
-        std::string native_player_id;
-        std::string native_display_name;
-        std::string auth_mode;
-        bool identity_verified = false;
-        std::string token;
-        std::int64_t expires_at = 0;
-    };
-    // A session, or why there is none.
-    struct SessionAnswer {
-        MutationSession session;
-        CommunityResult failure;
-        bool ok() const { return session.ok; }
-    };
-
-    // The configured service address, trimmed, without one trailing "/".
-    std::string api_base_url() const override;
-    bool api_configured() const override;
-    bool _online_access_allowed() const;
-    CommunityResult _online_access_error() const;
-    // https anywhere; plain http only in a debug build and only to the loopback host.
-    static bool _transport_url_allowed(const std::string &url);
-    std::string _asset_request_url(const std::string &url) const;
-    engine::Json authentication_retry_state() const;
-
-    engine::Task<CommunityResult> _send_json(std::string method, std::string endpoint,
-                                             engine::Json payload = engine::Json::object(),
-                                             std::string bearer = "");
-    engine::Task<CommunityResult> _request_bytes(std::string url);
-    engine::Task<CommunityResult> _request_json(std::string method, std::string endpoint,
-                                                engine::Json payload = engine::Json::object(),
-                                                std::string expected_player_id = "");
-    static bool _is_protected_endpoint(const std::string &method, const std::string &endpoint);
-
-    PlayGamesIdentity _native_account_identity() const;
-    bool _native_identity_refresh_in_progress() const;
-    engine::Task<bool> _wait_for_native_identity(std::string base, std::uint64_t epoch,
-                                                 std::string expected_player_id = "");
-    bool _auth_context_matches(const std::string &base, std::uint64_t epoch,
-                               const std::string &native_id, bool local_fixture = false) const;
-    engine::Task<bool> _await_auth_context_matches(std::string base, std::uint64_t epoch,
-                                                   std::string native_id,
-                                                   bool local_fixture = false);
-    bool _loopback_auth_fixture() const;
-    engine::Task<ServerAuthResult> _request_play_games_code(std::string client_id,
-                                                            std::string expected_player_id);
-    engine::Task<SessionAnswer> _ensure_mutation_session(std::string expected_player_id = "",
-                                                         bool require_verified = false);
-    std::optional<MutationSession> _cached_mutation_session(const std::string &base,
-                                                            std::uint64_t epoch,
-                                                            const std::string &native_id,
-                                                            bool require_verified) const;
-    engine::Task<SessionAnswer> _acquire_mutation_session(std::string expected_player_id = "",
-                                                          bool require_verified = false);
-    engine::Json _authentication_retry_result(const std::string &base, std::uint64_t epoch,
-                                              const std::string &native_id) const;
-    CommunityResult _remember_authentication_failure(const std::string &base,
-                                                     std::uint64_t epoch,
-                                                     const std::string &native_id,
-                                                     const CommunityResult &failure);
-    void _connect_auth_invalidation();
-    void _on_auth_context_changed(bool privacy_changed = true);
-    void _invalidate_auth_session();
-    std::uint64_t auth_epoch() const { return _auth_epoch; }
-    const std::optional<MutationSession> &held_session() const { return _session; }
+    std::string api_base_url() const override { return _web.api_base_url(); }
+    bool api_configured() const override { return _web.api_configured(); }
+    engine::Json authentication_retry_state() const { return _web.authentication_retry_state(); }
+    // The web client and sign-in session behind the online calls.
+    CommunityWebClient &web_client() { return _web; }
+    const CommunityWebClient &web_client() const { return _web; }
 
     // ---- publishing ----
     engine::Task<CommunityResult> check_publication_title(std::string title);
@@ -383,27 +315,27 @@ private:
 
     // What the world-time uploader asks of its host.
     bool world_time_address_allowed(const std::string &url) const override {
-        return _transport_url_allowed(url);
+        return CommunityWebClient::transport_url_allowed(url);
     }
-    bool world_time_access_allowed() const override { return _online_access_allowed(); }
-    CommunityResult world_time_access_error() const override { return _online_access_error(); }
+    bool world_time_access_allowed() const override { return _web.online_access_allowed(); }
+    CommunityResult world_time_access_error() const override { return _web.online_access_error(); }
     PlayGamesIdentity world_time_account() const override {
         return CreatorIdentity::verified_account_identity();
     }
-    std::uint64_t world_time_auth_epoch() const override { return _auth_epoch; }
+    std::uint64_t world_time_auth_epoch() const override { return _web.auth_epoch(); }
     engine::Json world_time_sign_in_backoff(const std::string &base, std::uint64_t epoch,
                                             const std::string &player_id) const override {
-        return _authentication_retry_result(base, epoch, player_id);
+        return _web.authentication_retry_result(base, epoch, player_id);
     }
     engine::Task<bool> world_time_context_matches(std::string base, std::uint64_t epoch,
                                                   std::string player_id) override {
-        return _await_auth_context_matches(std::move(base), epoch, std::move(player_id));
+        return _web.await_auth_context_matches(std::move(base), epoch, std::move(player_id));
     }
     engine::Task<CommunityResult> world_time_request(std::string method, std::string endpoint,
                                                      engine::Json payload,
                                                      std::string expected_player_id) override {
-        return _request_json(std::move(method), std::move(endpoint), std::move(payload),
-                             std::move(expected_player_id));
+        return _web.request_json(std::move(method), std::move(endpoint), std::move(payload),
+                                 std::move(expected_player_id));
     }
     std::optional<LibraryEntry> world_time_course(const std::string &level_id) const override {
         return library_entry(level_id);
@@ -431,33 +363,29 @@ private:
     std::string _current_verified_player() const;
     std::int64_t _now_msec() const;
 
-    struct SignInFlight {
-        std::string api_url;
-        std::uint64_t epoch = 0;
-        std::string player_id;
-        bool require_verified = false;
-        bool done = false;
-        SessionAnswer result;
-    };
-    struct AuthBackoff {
-        std::string api_url;
-        std::uint64_t epoch = 0;
-        std::string player_id;
-        int count = 0;
-        std::int64_t next_attempt_msec = 0;
-        CommunityResult result;
-    };
-    // One HTTP exchange on the main loop, polled once a frame. `pauses_with_game` stops its
-    // deadline while the tree is paused.
-    engine::Task<engine::HttpTransfer::Result> _http(engine::HttpTransfer::Request request,
-                                                     bool pauses_with_game);
+    // The other parts of the service reach the web client through these.
+    bool _online_access_allowed() const { return _web.online_access_allowed(); }
+    CommunityResult _online_access_error() const { return _web.online_access_error(); }
+    std::string _asset_request_url(const std::string &url) const {
+        return _web.asset_request_url(url);
+    }
+    engine::Task<CommunityResult> _send_json(std::string method, std::string endpoint,
+                                             engine::Json payload = engine::Json::object(),
+                                             std::string bearer = "") {
+        return _web.send_json(std::move(method), std::move(endpoint), std::move(payload),
+                              std::move(bearer));
+    }
+    engine::Task<CommunityResult> _request_bytes(std::string url) {
+        return _web.request_bytes(std::move(url));
+    }
+    engine::Task<CommunityResult> _request_json(std::string method, std::string endpoint,
+                                                engine::Json payload = engine::Json::object(),
+                                                std::string expected_player_id = "") {
+        return _web.request_json(std::move(method), std::move(endpoint), std::move(payload),
+                                 std::move(expected_player_id));
+    }
+    CommunityWebClient::PublicationSender _publication_sender(const std::string &publication_id) const;
 
-    std::uint64_t _auth_epoch = 0;
-    std::optional<MutationSession> _session;
-    std::shared_ptr<SignInFlight> _sign_in_flight;
-    std::optional<AuthBackoff> _auth_backoff;
-    std::string _observed_player_id;
-    bool _auth_invalidation_connected = false;
     std::set<std::string> _publication_requests;
     std::set<std::string> _vote_requests;
     struct ThumbnailLoad {
@@ -470,6 +398,7 @@ private:
     CourseHooks _hooks;
     CommunityStorage _storage;
     PersonalLists _lists;
+    CommunityWebClient _web;
     PublicationRecords _publication_records;
     // A child node, made with the service: the facade's calls reach it before start-up too.
     WorldTimeUploader *_world_times = nullptr;

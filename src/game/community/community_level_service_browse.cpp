@@ -251,10 +251,7 @@ engine::Task<CommunityResult> CommunityLevelService::vote_for_level(std::string 
     }
     _vote_requests.insert(level_id);
     // A vote never signs in; it only lends the token of a session that still fits.
-    std::string bearer;
-    if (_session && !_session->local_fixture && _session->expires_at > _now_msec() &&
-        _auth_context_matches(_session->api_url, _session->epoch, _session->native_player_id))
-        bearer = _session->token;
+    const std::string bearer = _web.lendable_token();
     engine::Json vote = engine::Json::object();
     vote["installation_id"] = installation_token();
     CommunityResult sent = co_await _send_json("POST", level_endpoint(level_id, "/vote"), vote, bearer);

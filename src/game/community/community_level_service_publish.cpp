@@ -59,6 +59,14 @@ LibraryEntry CommunityLevelService::_merge_server_metadata(const LibraryEntry &e
     return LibraryEntry::from_json(merged);
 }
 
+CommunityWebClient::PublicationSender CommunityLevelService::_publication_sender(
+    const std::string &publication_id) const {
+    const engine::Json stored = _publication_records.record(publication_id);
+    return {.error = PublicationRecords::retry_identity_error(stored),
+            .player_id = engine::json_text(stored.value("creator_identity", engine::Json::object()),
+                                           "player_id")};
+}
+
 engine::Task<CommunityResult> CommunityLevelService::check_publication_title(std::string title) {
     auto unavailable = [](CommunityResult result) {
         result.with("available", false);
@@ -76,13 +84,13 @@ engine::Task<CommunityResult> CommunityLevelService::check_publication_title(std
                 : identity.error));
 
     const std::string base = api_base_url();
-    const std::uint64_t epoch = _auth_epoch;
+    const std::uint64_t epoch = _web.auth_epoch();
     engine::Json query = engine::Json::object();
     query["title"] = title;
     CommunityResult result =
         co_await _request_json("POST", "/levels/title-availability", query, identity.player_id);
     const PlayGamesIdentity after = CreatorIdentity::publication_identity();
-    if (!_online_access_allowed() || api_base_url() != base || _auth_epoch != epoch ||
+    if (!_online_access_allowed() || api_base_url() != base || _web.auth_epoch() != epoch ||
         !usable_publication_identity(after) || after.player_id != identity.player_id)
         co_return unavailable(
             CommunityResult::failure("Your account or privacy settings changed. Please try again."));

@@ -2,18 +2,22 @@
 // and the short-lived Play Games sign-in session with its single flight, back-off and
 // invalidation. Every wait is followed by a check that the base address, the sign-in epoch and
 // the player are still the ones captured before it.
+#include "game/community/community_web_client.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/core/build_info.h"
 #include "engine/core/log.h"
+#include "engine/core/project_settings.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/safe_format.h"
 #include "engine/io/translation_server.h"
 #include "engine/io/unicode.h"
-#include "game/community/community_level_service.h"
 #include "game/community/creator_identity.h"
 #include "game/core/privacy_settings.h"
+#include "game/core/project_keys.h"
 #include "game/services/android_services.h"
 
 namespace velmora {
@@ -67,18 +71,75 @@ bool is_configuration_failure(const std::string &code) {
 
 CommunityResult failure_with(const std::string &message) { return CommunityResult::failure(message); }
 
+std::string lower_ascii(std::string text) {
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+template <class T>
+T *find_service(const engine::SceneTree *tree) {
+    return tree ? tree->services().find<T>() : nullptr;
+}
+
 }  // namespace
+
+CommunityWebClient::CommunityWebClient(Host host) : _host(std::move(host)) {}
+
+std::int64_t CommunityWebClient::_now_msec() const {
+    const engine::SceneTree *tree = _tree();
+    return tree ? static_cast<std::int64_t>(tree->clock().ticks_usec() / 1000) : 0;
+}
 
 // ---- gate and addresses ------------------------------------------------------------------------
 
-CommunityResult CommunityLevelService::_online_access_error() const {
+std::string CommunityWebClient::api_base_url() const {
+    const engine::SceneTree *tree = _tree();
+    if (!tree) return "";
+    std::string url =
+        engine::trim_text(tree->settings().get_string(velmora::project_keys::API_BASE_URL));
+    // The trim above covers codes up to 32; the address rule rejects anything else.
+    if (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+bool CommunityWebClient::api_configured() const { return transport_url_allowed(api_base_url()); }
+
+bool CommunityWebClient::online_access_allowed() const {
+    auto *privacy = find_service<PrivacySettings>(_tree());
+    return privacy && privacy->can_use_online_services();
+}
+
+bool CommunityWebClient::transport_url_allowed(const std::string &url) {
+    if (url.empty() || engine::trim_text(url) != url) return false;
+    if (url.find_first_of("\\\r\n\t") != std::string::npos) return false;
+    // Trimming covers only codes up to 32; other white space at the ends is refused too.
+    if (std::isspace(static_cast<unsigned char>(url.front())) ||
+        std::isspace(static_cast<unsigned char>(url.back())))
+        return false;
+    const std::size_t marker = url.find("://");
+    if (marker == std::string::npos) return false;
+    const std::string scheme = lower_ascii(url.substr(0, marker));
+    if (scheme != "https" && scheme != "http") return false;
+    std::string authority = url.substr(marker + 3);
+    for (char stop : {'/', '?', '#'}) authority = authority.substr(0, authority.find(stop));
+    authority = lower_ascii(authority);
+    if (authority.empty() || authority.find_first_of("@ ") != std::string::npos) return false;
+    if (scheme == "https") return true;
+    if (!engine::ProjectSettings::is_debug_build()) return false;
+    const std::string host = authority.substr(0, authority.find(':'));
+    return host == "localhost" || host == "127.0.0.1" || authority == "[::1]" ||
+           authority.rfind("[::1]:", 0) == 0;
+}
+
+CommunityResult CommunityWebClient::online_access_error() const {
     CommunityResult result = CommunityResult::failure(engine::tr(PRIVACY_ERROR));
     result.restricted = true;
     result.offline = true;
     return result;
 }
 
-std::string CommunityLevelService::_asset_request_url(const std::string &url) const {
+std::string CommunityWebClient::asset_request_url(const std::string &url) const {
     const std::string trimmed = engine::trim_text(url);
     if (trimmed.empty() || starts_with(trimmed, "//") ||
         trimmed.find('\\') != std::string::npos)
@@ -90,10 +151,10 @@ std::string CommunityLevelService::_asset_request_url(const std::string &url) co
         if (trimmed.substr(0, trimmed.find('/')).find(':') != std::string::npos) return "";
         address = api_base_url() + "/" + (trimmed.front() == '/' ? trimmed.substr(1) : trimmed);
     }
-    return _transport_url_allowed(address) ? address : "";
+    return transport_url_allowed(address) ? address : "";
 }
 
-bool CommunityLevelService::_is_protected_endpoint(const std::string &method,
+bool CommunityWebClient::is_protected_endpoint(const std::string &method,
                                                    const std::string &endpoint) {
     if (starts_with(endpoint, "/account/")) return true;
     if (method != "POST") return false;
@@ -105,26 +166,26 @@ bool CommunityLevelService::_is_protected_endpoint(const std::string &method,
 
 // ---- requests ----------------------------------------------------------------------------------
 
-engine::Task<HttpTransfer::Result> CommunityLevelService::_http(HttpTransfer::Request request,
+engine::Task<HttpTransfer::Result> CommunityWebClient::_http(HttpTransfer::Request request,
                                                               bool pauses_with_game) {
     HttpTransfer transfer;
     if (!transfer.start(request)) co_return transfer.result();
     double elapsed = 0.0;
     while (!transfer.poll(elapsed)) {
-        co_await tree()->next_frame();
-        elapsed = pauses_with_game && tree()->is_paused() ? 0.0 : tree()->process_delta();
+        co_await _tree()->next_frame();
+        elapsed = pauses_with_game && _tree()->is_paused() ? 0.0 : _tree()->process_delta();
     }
     co_return transfer.result();
 }
 
-engine::Task<CommunityResult> CommunityLevelService::_send_json(std::string method,
+engine::Task<CommunityResult> CommunityWebClient::send_json(std::string method,
                                                                 std::string endpoint,
                                                                 engine::Json payload,
                                                                 std::string bearer) {
-    if (!_online_access_allowed()) co_return _online_access_error();
+    if (!online_access_allowed()) co_return online_access_error();
     const std::string url = api_base_url() + endpoint;
     if (!api_configured() || !starts_with(endpoint, "/") || starts_with(endpoint, "//") ||
-        !_transport_url_allowed(url))
+        !transport_url_allowed(url))
         co_return failure_with(SECURE_CONNECTION_ERROR);
 
     HttpTransfer::Request request;
@@ -144,7 +205,7 @@ engine::Task<CommunityResult> CommunityLevelService::_send_json(std::string meth
     if (reply.outcome == HttpTransfer::Outcome::CantStart)
         co_return failure_with("Unable to contact the community server.");
     // A reply that arrives after the player closed the gate is dropped unread.
-    if (!_online_access_allowed()) co_return _online_access_error();
+    if (!online_access_allowed()) co_return online_access_error();
     if (reply.outcome == HttpTransfer::Outcome::Redirect ||
         (reply.status >= 300 && reply.status < 400))
         co_return failure_with(
@@ -181,9 +242,9 @@ engine::Task<CommunityResult> CommunityLevelService::_send_json(std::string meth
     co_return result;
 }
 
-engine::Task<CommunityResult> CommunityLevelService::_request_bytes(std::string url) {
-    if (!_online_access_allowed()) co_return _online_access_error();
-    const std::string address = api_configured() ? _asset_request_url(url) : "";
+engine::Task<CommunityResult> CommunityWebClient::request_bytes(std::string url) {
+    if (!online_access_allowed()) co_return online_access_error();
+    const std::string address = api_configured() ? asset_request_url(url) : "";
     if (address.empty()) co_return failure_with("Community downloads require a secure HTTPS connection.");
     HttpTransfer::Request request;
     request.url = address;
@@ -192,7 +253,7 @@ engine::Task<CommunityResult> CommunityLevelService::_request_bytes(std::string 
     request.allow_http = true;
     const HttpTransfer::Result reply = co_await _http(std::move(request), true);
     if (reply.outcome == HttpTransfer::Outcome::CantStart) co_return CommunityResult();
-    if (!_online_access_allowed()) co_return _online_access_error();
+    if (!online_access_allowed()) co_return online_access_error();
     if (reply.outcome == HttpTransfer::Outcome::Redirect ||
         (reply.status >= 300 && reply.status < 400))
         co_return failure_with("Community downloads must use a direct HTTPS address.");
@@ -205,16 +266,16 @@ engine::Task<CommunityResult> CommunityLevelService::_request_bytes(std::string 
     co_return result;
 }
 
-engine::Task<CommunityResult> CommunityLevelService::_request_json(std::string method,
+engine::Task<CommunityResult> CommunityWebClient::request_json(std::string method,
                                                                    std::string endpoint,
                                                                    engine::Json payload,
                                                                    std::string expected_player_id) {
-    if (!_online_access_allowed()) {
-        _invalidate_auth_session();
-        co_return _online_access_error();
+    if (!online_access_allowed()) {
+        invalidate_auth_session();
+        co_return online_access_error();
     }
-    if (!_is_protected_endpoint(method, endpoint))
-        co_return co_await _send_json(method, endpoint, payload);
+    if (!is_protected_endpoint(method, endpoint))
+        co_return co_await send_json(method, endpoint, payload);
 
     std::string expected = expected_player_id;
     if (expected.empty() && _native_identity_refresh_in_progress()) expected = _observed_player_id;
@@ -222,17 +283,18 @@ engine::Task<CommunityResult> CommunityLevelService::_request_json(std::string m
         co_return failure_with(CONTEXT_CHANGED_ERROR);
 
     if (method == "POST" && endpoint == "/levels") {
-        const std::string publication_id = engine::json_text(payload, "publication_id");
-        const engine::Json stored = _publication_records.record(publication_id);
-        const std::string identity_error = PublicationRecords::retry_identity_error(stored);
-        if (!identity_error.empty()) co_return failure_with(identity_error);
-        expected = engine::json_text(stored.value("creator_identity", engine::Json::object()), "player_id");
+        const PublicationSender sender =
+            _host.publication_sender
+                ? _host.publication_sender(engine::json_text(payload, "publication_id"))
+                : PublicationSender{};
+        if (!sender.error.empty()) co_return failure_with(sender.error);
+        expected = sender.player_id;
     }
 
     const bool require_verified = starts_with(endpoint, "/account/");
     CommunityResult reply;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        SessionAnswer answer = co_await _ensure_mutation_session(expected, require_verified);
+        SessionAnswer answer = co_await ensure_mutation_session(expected, require_verified);
         if (!answer.ok()) {
             CommunityResult failure = answer.failure;
             failure.ok = false;
@@ -241,12 +303,12 @@ engine::Task<CommunityResult> CommunityLevelService::_request_json(std::string m
             co_return failure;
         }
         const MutationSession session = answer.session;
-        if (!co_await _await_auth_context_matches(session.api_url, session.epoch,
+        if (!co_await await_auth_context_matches(session.api_url, session.epoch,
                                                   session.native_player_id,
                                                   session.local_fixture))
             co_return failure_with(CONTEXT_CHANGED_ERROR);
-        reply = co_await _send_json(method, endpoint, payload, session.token);
-        if (!co_await _await_auth_context_matches(session.api_url, session.epoch,
+        reply = co_await send_json(method, endpoint, payload, session.token);
+        if (!co_await await_auth_context_matches(session.api_url, session.epoch,
                                                   session.native_player_id,
                                                   session.local_fixture))
             co_return failure_with(CONTEXT_CHANGED_AFTER_SEND_ERROR);
@@ -266,33 +328,33 @@ engine::Task<CommunityResult> CommunityLevelService::_request_json(std::string m
 
 // ---- Play Games identity -----------------------------------------------------------------------
 
-PlayGamesIdentity CommunityLevelService::_native_account_identity() const {
+PlayGamesIdentity CommunityWebClient::_native_account_identity() const {
     return CreatorIdentity::verified_account_identity();
 }
 
-bool CommunityLevelService::_native_identity_refresh_in_progress() const {
-    auto *bridge = services().find<AndroidServices>();
+bool CommunityWebClient::_native_identity_refresh_in_progress() const {
+    auto *bridge = find_service<AndroidServices>(_tree());
     return bridge && bridge->is_identity_refresh_in_progress();
 }
 
-engine::Task<bool> CommunityLevelService::_wait_for_native_identity(std::string base,
+engine::Task<bool> CommunityWebClient::_wait_for_native_identity(std::string base,
                                                                     std::uint64_t epoch,
                                                                     std::string expected_player_id) {
     const std::int64_t started = _now_msec();
     while (_native_identity_refresh_in_progress()) {
-        if (!_online_access_allowed() || api_base_url() != base || _auth_epoch != epoch ||
+        if (!online_access_allowed() || api_base_url() != base || _auth_epoch != epoch ||
             _now_msec() - started > std::int64_t(IDENTITY_WAIT_SECONDS * 1000))
             co_return false;
-        co_await tree()->next_frame();
+        co_await _tree()->next_frame();
     }
-    if (!_online_access_allowed() || api_base_url() != base || _auth_epoch != epoch)
+    if (!online_access_allowed() || api_base_url() != base || _auth_epoch != epoch)
         co_return false;
     if (expected_player_id.empty()) co_return true;
     const PlayGamesIdentity identity = _native_account_identity();
     co_return identity.ok && identity.player_id == expected_player_id;
 }
 
-bool CommunityLevelService::_loopback_auth_fixture() const {
+bool CommunityWebClient::_loopback_auth_fixture() const {
     if (!engine::IS_DEBUG_BUILD) return false;
     const std::string base = api_base_url();
     const std::size_t marker = base.find("://");
@@ -304,28 +366,28 @@ bool CommunityLevelService::_loopback_auth_fixture() const {
            starts_with(authority, "[::1]:");
 }
 
-bool CommunityLevelService::_auth_context_matches(const std::string &base, std::uint64_t epoch,
+bool CommunityWebClient::auth_context_matches(const std::string &base, std::uint64_t epoch,
                                                   const std::string &native_id,
                                                   bool local_fixture) const {
-    if (!_online_access_allowed() || api_base_url() != base || _auth_epoch != epoch) return false;
+    if (!online_access_allowed() || api_base_url() != base || _auth_epoch != epoch) return false;
     if (local_fixture) return _loopback_auth_fixture();
     if (_native_identity_refresh_in_progress()) return false;
     const PlayGamesIdentity identity = _native_account_identity();
     return identity.ok && !native_id.empty() && identity.player_id == native_id;
 }
 
-engine::Task<bool> CommunityLevelService::_await_auth_context_matches(std::string base,
+engine::Task<bool> CommunityWebClient::await_auth_context_matches(std::string base,
                                                                       std::uint64_t epoch,
                                                                       std::string native_id,
                                                                       bool local_fixture) {
     if (!local_fixture && !co_await _wait_for_native_identity(base, epoch, native_id))
         co_return false;
-    co_return _auth_context_matches(base, epoch, native_id, local_fixture);
+    co_return auth_context_matches(base, epoch, native_id, local_fixture);
 }
 
-engine::Task<ServerAuthResult> CommunityLevelService::_request_play_games_code(
+engine::Task<ServerAuthResult> CommunityWebClient::_request_play_games_code(
     std::string client_id, std::string expected_player_id) {
-    auto *bridge = services().find<AndroidServices>();
+    auto *bridge = find_service<AndroidServices>(_tree());
     if (!bridge || !bridge->has_server_auth_code_request())
         co_return ServerAuthResult{.ok = false,
                                    .code = "",
@@ -336,13 +398,13 @@ engine::Task<ServerAuthResult> CommunityLevelService::_request_play_games_code(
 
 // ---- sessions ----------------------------------------------------------------------------------
 
-std::optional<CommunityLevelService::MutationSession> CommunityLevelService::_cached_mutation_session(
+std::optional<CommunityWebClient::MutationSession> CommunityWebClient::_cached_mutation_session(
     const std::string &base, std::uint64_t epoch, const std::string &native_id,
     bool require_verified) const {
     if (!_session || _session->api_url != base || _session->epoch != epoch ||
         _session->native_player_id != native_id || _session->expires_at <= _now_msec())
         return std::nullopt;
-    if (!_auth_context_matches(base, epoch, native_id)) return std::nullopt;
+    if (!auth_context_matches(base, epoch, native_id)) return std::nullopt;
     if (require_verified && !_session->identity_verified) return std::nullopt;
     if (_session->auth_mode == "device_profile" &&
         _native_account_identity().display_name != _session->native_display_name)
@@ -350,7 +412,14 @@ std::optional<CommunityLevelService::MutationSession> CommunityLevelService::_ca
     return _session;
 }
 
-engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_ensure_mutation_session(
+std::string CommunityWebClient::lendable_token() const {
+    if (_session && !_session->local_fixture && _session->expires_at > _now_msec() &&
+        auth_context_matches(_session->api_url, _session->epoch, _session->native_player_id))
+        return _session->token;
+    return "";
+}
+
+engine::Task<CommunityWebClient::SessionAnswer> CommunityWebClient::ensure_mutation_session(
     std::string expected_player_id, bool require_verified) {
     const std::string base = api_base_url();
     const std::uint64_t epoch = _auth_epoch;
@@ -367,7 +436,7 @@ engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_ensur
     if (auto held = _cached_mutation_session(base, epoch, player, require_verified))
         co_return SessionAnswer{.session = *held, .failure = {}};
     if (!require_verified) {
-        engine::Json waiting = _authentication_retry_result(base, epoch, player);
+        engine::Json waiting = authentication_retry_result(base, epoch, player);
         if (!waiting.empty()) {
             CommunityResult failure = _auth_backoff->result;
             failure.retry_after_seconds = waiting["retry_after_seconds"].get<std::int64_t>();
@@ -378,7 +447,7 @@ engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_ensur
     // Another waiter of the same flight may have started the next one meanwhile: wait for that
     // too, so that only one sign-in is ever under way.
     while (std::shared_ptr<SignInFlight> flight = _sign_in_flight) {
-        while (!flight->done) co_await tree()->next_frame();
+        while (!flight->done) co_await _tree()->next_frame();
         if (!co_await _wait_for_native_identity(base, epoch, player))
             co_return SessionAnswer{.session = {}, .failure = failure_with(CONTEXT_CHANGED_ERROR)};
         if (flight->api_url == base && flight->epoch == epoch && flight->player_id == player) {
@@ -412,14 +481,14 @@ engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_ensur
     co_return answer;
 }
 
-engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_acquire_mutation_session(
+engine::Task<CommunityWebClient::SessionAnswer> CommunityWebClient::_acquire_mutation_session(
     std::string expected_player_id, bool require_verified) {
     auto fail = [](const CommunityResult &failure) {
         return SessionAnswer{.session = {}, .failure = failure};
     };
-    if (!_online_access_allowed()) {
-        _invalidate_auth_session();
-        co_return fail(_online_access_error());
+    if (!online_access_allowed()) {
+        invalidate_auth_session();
+        co_return fail(online_access_error());
     }
     const std::string base = api_base_url();
     const std::uint64_t epoch = _auth_epoch;
@@ -433,8 +502,8 @@ engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_acqui
                                  _cached_mutation_session(base, epoch, player, false);
     if (!keep_unverified) _session.reset();
 
-    const CommunityResult config = co_await _send_json("GET", "/auth/config");
-    if (!_online_access_allowed() || api_base_url() != base || _auth_epoch != epoch)
+    const CommunityResult config = co_await send_json("GET", "/auth/config");
+    if (!online_access_allowed() || api_base_url() != base || _auth_epoch != epoch)
         co_return fail(failure_with(CONTEXT_CHANGED_ERROR));
     if (!config.ok) co_return fail(config);
 
@@ -450,7 +519,7 @@ engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_acqui
     }
     if (required != true || engine::json_text(reply, "provider") != "play_games")
         co_return fail(failure_with(NOT_CONFIGURED_ERROR));
-    if (!co_await _await_auth_context_matches(base, epoch, player))
+    if (!co_await await_auth_context_matches(base, epoch, player))
         co_return fail(failure_with(CONNECT_ERROR));
 
     const std::string mode =
@@ -469,23 +538,23 @@ engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_acqui
         engine::Json profile = engine::Json::object();
         profile["player_id"] = player;
         profile["display_name"] = display_name_sent;
-        exchange = co_await _send_json("POST", "/auth/play-games-profile", profile);
+        exchange = co_await send_json("POST", "/auth/play-games-profile", profile);
     } else {
         const std::string client_id = engine::json_text(reply, "web_client_id");
         if (!ends_with(client_id, OAUTH_CLIENT_SUFFIX))
             co_return fail(failure_with("The community server has not configured its Google Play Games client."));
         ServerAuthResult code = co_await _request_play_games_code(client_id, player);
-        if (!_auth_context_matches(base, epoch, player))
+        if (!auth_context_matches(base, epoch, player))
             co_return fail(failure_with(CONTEXT_CHANGED_ERROR));
         if (!code.ok || code.player_id != player || code.code.empty())
             co_return fail(failure_with(code.error.empty() ? NOT_CONFIRMED_ERROR : code.error));
         engine::Json exchange_body = engine::Json::object();
         exchange_body["code"] = code.code;
-        exchange = co_await _send_json("POST", "/auth/play-games", exchange_body);
+        exchange = co_await send_json("POST", "/auth/play-games", exchange_body);
         // The code is single-use; nothing keeps it beyond the exchange.
         std::fill(code.code.begin(), code.code.end(), '\0');
     }
-    if (!_auth_context_matches(base, epoch, player))
+    if (!auth_context_matches(base, epoch, player))
         co_return fail(failure_with(CONTEXT_CHANGED_ERROR));
     if (!exchange.ok) co_return fail(exchange);
 
@@ -518,7 +587,7 @@ engine::Task<CommunityLevelService::SessionAnswer> CommunityLevelService::_acqui
 
 // ---- back-off ----------------------------------------------------------------------------------
 
-CommunityResult CommunityLevelService::_remember_authentication_failure(
+CommunityResult CommunityWebClient::_remember_authentication_failure(
     const std::string &base, std::uint64_t epoch, const std::string &native_id,
     const CommunityResult &failure) {
     const bool same = _auth_backoff && _auth_backoff->api_url == base &&
@@ -545,7 +614,7 @@ CommunityResult CommunityLevelService::_remember_authentication_failure(
     return result;
 }
 
-engine::Json CommunityLevelService::_authentication_retry_result(const std::string &base,
+engine::Json CommunityWebClient::authentication_retry_result(const std::string &base,
                                                                  std::uint64_t epoch,
                                                                  const std::string &native_id) const {
     if (!_auth_backoff || _auth_backoff->api_url != base || _auth_backoff->epoch != epoch ||
@@ -558,42 +627,41 @@ engine::Json CommunityLevelService::_authentication_retry_result(const std::stri
     return result;
 }
 
-engine::Json CommunityLevelService::authentication_retry_state() const {
+engine::Json CommunityWebClient::authentication_retry_state() const {
     const PlayGamesIdentity identity = _native_account_identity();
     if (!identity.ok || identity.player_id.empty()) return engine::Json::object();
-    return _authentication_retry_result(api_base_url(), _auth_epoch, identity.player_id);
+    return authentication_retry_result(api_base_url(), _auth_epoch, identity.player_id);
 }
 
 // ---- invalidation ------------------------------------------------------------------------------
 
-void CommunityLevelService::_connect_auth_invalidation() {
-    if (_auth_invalidation_connected) return;
-    _auth_invalidation_connected = true;
+void CommunityWebClient::connect_invalidation() {
+    if (_invalidation_connected) return;
+    _invalidation_connected = true;
     const PlayGamesIdentity identity = _native_account_identity();
     _observed_player_id = identity.ok ? identity.player_id : "";
-    if (auto *privacy = services().find<PrivacySettings>())
+    if (auto *privacy = find_service<PrivacySettings>(_tree()))
         privacy->privacy_changed.connect(this, [this] { _on_auth_context_changed(true); });
-    if (auto *bridge = services().find<AndroidServices>())
+    if (auto *bridge = find_service<AndroidServices>(_tree()))
         bridge->identity_changed.connect(this, [this] { _on_auth_context_changed(false); });
 }
 
-void CommunityLevelService::_on_auth_context_changed(bool privacy_changed) {
+void CommunityWebClient::_on_auth_context_changed(bool privacy_changed) {
     if (!privacy_changed && _native_identity_refresh_in_progress()) return;
-    _observe_active_run_identity();
+    if (_host.identity_observed) _host.identity_observed();
     const PlayGamesIdentity identity = _native_account_identity();
     const std::string player = identity.ok ? identity.player_id : "";
     if (!privacy_changed && player == _observed_player_id) return;
     _observed_player_id = player;
-    _invalidate_auth_session();
-    // The new context may be the one that waiting times belong to: their retry gates lift.
-    call_deferred([this] { sync_pending_times(); });
+    invalidate_auth_session();
+    if (_host.context_changed) _host.context_changed();
 }
 
-void CommunityLevelService::_invalidate_auth_session() {
+void CommunityWebClient::invalidate_auth_session() {
     ++_auth_epoch;
     _session.reset();
     _auth_backoff.reset();
-    _observe_active_run_identity();
+    if (_host.identity_observed) _host.identity_observed();
 }
 
 }  // namespace velmora
