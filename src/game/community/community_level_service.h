@@ -27,6 +27,7 @@
 #include "game/community/community_web_client.h"
 #include "game/community/download_queue_host.h"
 #include "game/community/library_entry.h"
+#include "game/community/local_library.h"
 #include "game/community/personal_lists.h"
 #include "game/community/publication_records.h"
 #include "game/community/world_time_upload_host.h"
@@ -62,7 +63,7 @@ public:
     static constexpr const char *RUNTIME_SCENE = "assets://Community/community_level_runtime.scn";
 
     static constexpr const char *ROOT_DIR = COMMUNITY_ROOT_DIR;
-    static constexpr const char *INDEX_PATH = "library.json";
+    static constexpr const char *INDEX_PATH = LocalLibrary::INDEX_PATH;
     static constexpr const char *VOTES_PATH = PersonalLists::VOTES_PATH;
     static constexpr const char *HIDDEN_PATH = PersonalLists::HIDDEN_PATH;
     static constexpr const char *BLOCKED_CREATORS_PATH = PersonalLists::BLOCKED_CREATORS_PATH;
@@ -70,20 +71,18 @@ public:
     static constexpr const char *PENDING_WORLD_TIMES_PATH = WorldTimeUploader::JOURNAL_PATH;
     static constexpr const char *PUBLICATIONS_PATH = PublicationRecords::STORE_PATH;
     static constexpr const char *INSTALLATION_PATH = "installation.dat";
-    static constexpr const char *DRAFTS_DIR = "Drafts";
-    static constexpr const char *PUBLISHED_DIR = "Published";
-    static constexpr const char *DOWNLOADED_DIR = "Downloaded";
-    static constexpr const char *THUMBNAILS_DIR = "Thumbnails";
-    // Where a commit of level, cover and index notes what it is replacing, so that a commit cut
-    // short by a crash is undone at the next start instead of leaving a mix of old and new files.
-    static constexpr const char *COMMIT_JOURNAL_PATH = "library_commit.journal";
+    static constexpr const char *DRAFTS_DIR = LocalLibrary::DRAFTS_DIR;
+    static constexpr const char *PUBLISHED_DIR = LocalLibrary::PUBLISHED_DIR;
+    static constexpr const char *DOWNLOADED_DIR = LocalLibrary::DOWNLOADED_DIR;
+    static constexpr const char *THUMBNAILS_DIR = LocalLibrary::THUMBNAILS_DIR;
+    static constexpr const char *COMMIT_JOURNAL_PATH = LocalLibrary::COMMIT_JOURNAL_PATH;
 
     static constexpr const char *TERMS_VERSION = "2026-08-31-v1";
     static const char *const PUBLICATION_LICENSE_TEXT;
 
-    static constexpr int COVER_WIDTH = 960;
-    static constexpr int COVER_HEIGHT = 540;
-    static constexpr double COVER_JPEG_QUALITY = 0.86;
+    static constexpr int COVER_WIDTH = LocalLibrary::COVER_WIDTH;
+    static constexpr int COVER_HEIGHT = LocalLibrary::COVER_HEIGHT;
+    static constexpr double COVER_JPEG_QUALITY = LocalLibrary::COVER_JPEG_QUALITY;
     static constexpr std::size_t SAFE_COMPONENT_LENGTH = CommunityStorage::SAFE_COMPONENT_LENGTH;
 
     // What the scene change service answers; null when it is not running.
@@ -119,7 +118,7 @@ public:
     std::string publication_terms() const { return PUBLICATION_LICENSE_TEXT; }
     engine::Json create_level() const;
     std::string thumbnail_path_for_level(const std::string &level_id) const {
-        return _thumbnail_path(level_id);
+        return _library.thumbnail_path(level_id);
     }
     std::string installation_token() const;
     CommunityResult import_level_text(const std::string &text, const std::string &source_name = "");
@@ -137,6 +136,9 @@ public:
     bool delete_draft(const std::string &level_id);
     bool delete_download(const std::string &level_id);
     std::optional<LibraryEntry> library_entry(const std::string &level_id) const;
+    // The levels, files and commits behind the calls above.
+    LocalLibrary &library() { return _library; }
+    const LocalLibrary &library() const { return _library; }
 
     // ---- publication state ----
     bool is_level_published(const std::string &level_id) const;
@@ -200,12 +202,6 @@ public:
                                                 std::int64_t page_size = 30,
                                                 std::string sort_by = "votes");
     engine::Task<CommunityResult> download_level(engine::Json entry_data);
-    CommunityResult _store_download_payload(const engine::Json &entry_data,
-                                            const engine::Json &payload,
-                                            const std::string &expected_api);
-    CommunityResult _store_prepared_download_payload(const engine::Json &entry_data,
-                                                     const engine::Json &artifact,
-                                                     const std::string &expected_api);
     engine::Json completed_level_vote_state(const std::string &level_id) const override;
     engine::Task<CommunityResult> vote_for_level(std::string level_id) override;
     engine::Task<CommunityResult> report_level(std::string level_id, std::string reason);
@@ -237,11 +233,6 @@ public:
     bool cancel_download(const std::string &job_id);
     void dismiss_completed_downloads();
     bool is_download_ready(const std::string &level_id);
-    // The child "DownloadQueue", created (and its changes relayed) when there is none.
-    DownloadQueue *_ensure_download_queue();
-    engine::Json _queue_cached_definition(const std::string &level_id, const std::string &api);
-    // Cancels the queue's jobs of the level before its files go; false when one can't be.
-    bool _forget_queued_downloads(const std::string &level_id);
 
     // ---- world times ----
     engine::Json get_world_time_sync_state(const std::string &level_id) const {
@@ -260,46 +251,10 @@ public:
     // The community folder's files: paths, stores and atomic writes.
     const CommunityStorage &storage() const { return _storage; }
 
-    // ---- local library internals (public for the other parts of the service and for tests) ----
-    std::string _thumbnail_path(const std::string &level_id) const;
-    CommunityResult _commit_local_level(const engine::Json &level, const LibraryEntry &entry,
-                                        const std::string *cover_bytes,
-                                        const std::string &staged_level_path = "");
-    CommunityResult _commit_staged_download_level(const LibraryEntry &entry,
-                                                  const std::string &staged_path);
-    LibraryEntry _entry_from_level(const engine::Json &level, const std::string &local_path,
-                                   const std::string &thumbnail_path,
-                                   const std::string &source) const;
-    engine::Json _load_cached_level(const std::string &level_id);
-    bool _has_cached_level(const std::string &level_id);
-    engine::Json _read_cached_definition(const std::string &path);
-    // The level format reads file-system paths; the library stores engine paths.
-    static engine::Json _load_level_file(const std::string &path);
-    bool _entry_is_blocked(const LibraryEntry &entry) const;
-    std::shared_ptr<engine::Texture> _texture_from_file(const std::string &path);
-    static std::string _join_errors(const std::vector<std::string> &errors);
-    static std::string _library_tab(const engine::Json &value);
-    engine::Error _save_library();
-
-    // In-memory stores, read by the other parts of the service.
-    std::map<std::string, LibraryEntry> _library;
-    std::string _installation_id;
-
 protected:
     void _enter_tree() override;
 
 private:
-    struct MemoEntry {
-        std::int64_t modified = 0;
-        std::int64_t length = 0;
-        std::string digest;
-        engine::Json level;
-    };
-    struct CoverCacheEntry {
-        std::string digest;
-        std::weak_ptr<engine::Texture> texture;
-    };
-
     // What the download queue asks of its host.
     bool download_access_allowed() const override { return _online_access_allowed(); }
     engine::Json cached_download_info(const std::string &level_id,
@@ -341,17 +296,24 @@ private:
         return library_entry(level_id);
     }
 
-    void _ensure_directories() const;
-    void _load_library();
     std::string _load_or_create_installation_id();
-    bool _delete_local_entry(const std::string &level_id, const std::vector<std::string> &sources);
-    void _restore_deleted_draft_files(const std::vector<std::pair<std::string, std::string>> &backups);
-    std::string _draft_path(const std::string &level_id) const;
-    // The index is a file a player could edit: an entry's level file and cover are read, copied
-    // or deleted only where its id's own files lie in its folder; "" for any other stored path.
-    std::string _own_level_path(const std::string &level_id, const LibraryEntry &entry) const;
-    std::string _own_cover_path(const std::string &level_id, const LibraryEntry &entry) const;
-    std::string _creator_for(const engine::Json &level) const;
+    static std::string _join_errors(const std::vector<std::string> &errors);
+    static std::string _library_tab(const engine::Json &value);
+    // What the library asks of the rest of the service.
+    LocalLibrary::Host _library_host();
+    bool _entry_is_blocked(const LibraryEntry &entry) const;
+    // A downloaded level into the library, when the address is still the one it came from.
+    CommunityResult _store_download_payload(const engine::Json &entry_data,
+                                            const engine::Json &payload,
+                                            const std::string &expected_api);
+    CommunityResult _store_prepared_download_payload(const engine::Json &entry_data,
+                                                     const engine::Json &artifact,
+                                                     const std::string &expected_api);
+    // The child "DownloadQueue", created (and its changes relayed) when there is none.
+    DownloadQueue *_ensure_download_queue();
+    engine::Json _queue_cached_definition(const std::string &level_id, const std::string &api);
+    // Cancels the queue's jobs of the level before its files go; false when one can't be.
+    bool _forget_queued_downloads(const std::string &level_id);
 
     engine::Error _change_creative_scene(const std::string &path, const std::string &title,
                                          const std::string &subtitle);
@@ -396,15 +358,14 @@ private:
     std::string _creator_name_of(const std::string &creator_id, const engine::Json &entry) const;
 
     CourseHooks _hooks;
+    std::string _installation_id;
     CommunityStorage _storage;
+    LocalLibrary _library;
     PersonalLists _lists;
     CommunityWebClient _web;
     PublicationRecords _publication_records;
     // A child node, made with the service: the facade's calls reach it before start-up too.
     WorldTimeUploader *_world_times = nullptr;
-    std::map<std::string, MemoEntry> _memo;
-    std::map<std::string, CoverCacheEntry> _cover_cache;
-    std::uint64_t _cover_insertions = 0;
     bool _transition_connected = false;
 
     engine::Json _active_level = engine::Json::object();

@@ -101,9 +101,9 @@ engine::Task<CommunityResult> CommunityLevelService::browse_levels(std::string s
             if (_entry_is_blocked(probe)) continue;
             item["id"] = id;
             item["voted"] = _lists.has_voted(id);
-            item["cached"] = _has_cached_level(id);
-            if (auto stored = _library.find(id); stored != _library.end()) {
-                LibraryEntry &entry = stored->second;
+            item["cached"] = _library.has_cached_level(id);
+            if (LibraryEntry *stored = _library.edit(id)) {
+                LibraryEntry &entry = *stored;
                 if (_is_server_level_entry(id, entry) && item.contains("votes")) {
                     const std::int64_t votes = std::max<std::int64_t>(0, whole_number(item["votes"], 0));
                     if (votes != entry.votes) {
@@ -118,7 +118,7 @@ engine::Task<CommunityResult> CommunityLevelService::browse_levels(std::string s
             levels.push_back(std::move(item));
         }
     }
-    if (library_changed_counts) _save_library();
+    if (library_changed_counts) _library.save_index();
     CommunityResult result = CommunityResult::success();
     result.with("levels", levels)
         .with("page", reply.data.value("page", engine::Json(page)))
@@ -131,7 +131,7 @@ engine::Task<CommunityResult> CommunityLevelService::browse_levels(std::string s
 engine::Task<CommunityResult> CommunityLevelService::download_level(engine::Json entry_data) {
     const std::string id = entry_id(entry_data);
     if (id.empty()) co_return CommunityResult::failure("This level has no identifier.");
-    engine::Json cached = _load_cached_level(id);
+    engine::Json cached = _library.load_cached_level(id);
     if (!cached.empty()) {
         CommunityResult result = CommunityResult::success();
         result.with("level", cached).with("cached", true);
@@ -164,7 +164,8 @@ CommunityResult CommunityLevelService::_store_download_payload(const engine::Jso
     const std::string path =
         _storage.path(std::string(DOWNLOADED_DIR) + "/" +
                       CommunityStorage::safe_file_component(id) + Level::FILE_EXTENSION);
-    LibraryEntry entry = _entry_from_level(level, path, "", LibraryEntry::SOURCE_DOWNLOADED);
+    LibraryEntry entry =
+        _library.entry_from_level(level, path, "", LibraryEntry::SOURCE_DOWNLOADED);
     entry = _merge_server_metadata(entry, payload);
     entry.id = id;
     entry.level_id = id;
@@ -172,9 +173,9 @@ CommunityResult CommunityLevelService::_store_download_payload(const engine::Jso
     entry.cached = true;
     entry.course_fingerprint = VelmoraLevelPackage::content_id(level);
     entry.api_url = api_base_url();
-    const std::string cover = _thumbnail_path(id);
+    const std::string cover = _library.thumbnail_path(id);
     entry.thumbnail_path = engine::file_exists(cover) ? cover : "";
-    CommunityResult committed = _commit_local_level(level, entry, nullptr);
+    CommunityResult committed = _library.commit_level(level, entry, nullptr);
     if (!committed.ok) return committed;
     CommunityResult result = CommunityResult::success();
     result.with("level", level).with("cached", false);
@@ -197,7 +198,8 @@ CommunityResult CommunityLevelService::_store_prepared_download_payload(
     const std::string path =
         _storage.path(std::string(DOWNLOADED_DIR) + "/" +
                       CommunityStorage::safe_file_component(id) + Level::FILE_EXTENSION);
-    LibraryEntry entry = _entry_from_level(level_value, path, "", LibraryEntry::SOURCE_DOWNLOADED);
+    LibraryEntry entry =
+        _library.entry_from_level(level_value, path, "", LibraryEntry::SOURCE_DOWNLOADED);
     entry = _merge_server_metadata(entry, artifact.value("metadata", engine::Json::object()));
     entry.id = id;
     entry.level_id = id;
@@ -205,9 +207,9 @@ CommunityResult CommunityLevelService::_store_prepared_download_payload(
     entry.cached = true;
     entry.course_fingerprint = engine::json_text(artifact, "fingerprint");
     entry.api_url = expected_api;
-    const std::string cover = _thumbnail_path(id);
+    const std::string cover = _library.thumbnail_path(id);
     entry.thumbnail_path = engine::file_exists(cover) ? cover : "";
-    CommunityResult committed = _commit_local_level(level_value, entry, nullptr, staged);
+    CommunityResult committed = _library.commit_level(level_value, entry, nullptr, staged);
     if (!committed.ok) return committed;
     CommunityResult result = CommunityResult::success();
     result.with("level", level_value).with("cached", false);
@@ -217,15 +219,14 @@ CommunityResult CommunityLevelService::_store_prepared_download_payload(
 // ---- votes -------------------------------------------------------------------------------------
 
 engine::Json CommunityLevelService::completed_level_vote_state(const std::string &level_id) const {
-    const auto stored = _library.find(level_id);
+    const LibraryEntry *stored = _library.find(level_id);
     const bool eligible = !level_id.empty() && level_id == _completed_vote_level_id &&
                           _completed_vote_api_url == api_base_url() && !_run_running &&
                           _active_source == "community" && active_level_id() == level_id &&
-                          stored != _library.end() &&
-                          _is_server_level_entry(level_id, stored->second);
+                          stored && _is_server_level_entry(level_id, *stored);
     return {{"eligible", eligible},
             {"voted", _lists.has_voted(level_id)},
-            {"votes", stored != _library.end() ? std::max<std::int64_t>(0, stored->second.votes) : 0},
+            {"votes", stored ? std::max<std::int64_t>(0, stored->votes) : 0},
             {"pending", _vote_requests.contains(level_id)}};
 }
 
@@ -235,8 +236,8 @@ engine::Task<CommunityResult> CommunityLevelService::vote_for_level(std::string 
     if (!_online_access_allowed()) co_return _online_access_error();
     if (!api_configured()) co_return CommunityResult::failure("Connect to the community service to vote.");
     auto votes_of = [this](const std::string &id) -> std::int64_t {
-        auto it = _library.find(id);
-        return it != _library.end() ? std::max<std::int64_t>(0, it->second.votes) : 0;
+        const LibraryEntry *stored = _library.find(id);
+        return stored ? std::max<std::int64_t>(0, stored->votes) : 0;
     };
     if (_lists.has_voted(level_id)) {
         CommunityResult result = CommunityResult::success();
@@ -268,11 +269,12 @@ engine::Task<CommunityResult> CommunityLevelService::vote_for_level(std::string 
     }
     _lists.record_vote(level_id);
     _vote_requests.erase(level_id);
-    if (auto it = _library.find(level_id); it != _library.end()) {
-        const std::int64_t fallback = it->second.votes + (already ? 0 : 1);
-        it->second.votes = std::max<std::int64_t>(0, whole_number(reply.value("votes", engine::Json()), fallback));
-        it->second.voted = true;
-        _save_library();
+    if (LibraryEntry *stored = _library.edit(level_id)) {
+        const std::int64_t fallback = stored->votes + (already ? 0 : 1);
+        stored->votes =
+            std::max<std::int64_t>(0, whole_number(reply.value("votes", engine::Json()), fallback));
+        stored->voted = true;
+        _library.save_index();
     }
     library_changed.emit();
     CommunityResult result = CommunityResult::success();
@@ -358,8 +360,7 @@ bool CommunityLevelService::hide_level(const std::string &level_id, const engine
     if (level_id.empty()) return false;
     engine::Json metadata = entry.is_object() && !entry.empty() ? entry : engine::Json::object();
     if (metadata.empty()) {
-        if (auto stored = _library.find(level_id); stored != _library.end())
-            metadata = stored->second.to_json();
+        if (const LibraryEntry *stored = _library.find(level_id)) metadata = stored->to_json();
     }
     std::string creator = engine::json_text(metadata, "creator");
     if (creator.empty()) creator = engine::json_text(metadata, "creator_name");
@@ -383,7 +384,7 @@ std::string CommunityLevelService::_creator_name_of(const std::string &creator_i
     std::string name = engine::trim_text(engine::json_text(entry, "creator"));
     if (name.empty()) name = engine::trim_text(engine::json_text(entry, "creator_name"));
     if (!name.empty()) return name;
-    for (const auto &[id, stored] : _library) {
+    for (const auto &[id, stored] : _library.entries()) {
         if (stored.creator_id.value_or("") != creator_id) continue;
         const std::string named = engine::trim_text(stored.creator);
         if (!named.empty()) return named;
@@ -414,8 +415,7 @@ std::vector<engine::Json> CommunityLevelService::list_hidden_levels() const {
         record["id"] = id;
         std::string title = engine::json_text(record, "title");
         if (title.empty()) {
-            if (auto stored = _library.find(id); stored != _library.end())
-                title = stored->second.title;
+            if (const LibraryEntry *stored = _library.find(id)) title = stored->title;
         }
         record["title"] = engine::trim_text(title).empty() ? id : title;
         out.push_back(std::move(record));
@@ -450,10 +450,11 @@ std::vector<engine::Json> CommunityLevelService::list_blocked_creators() const {
 engine::Task<std::shared_ptr<engine::Texture>> CommunityLevelService::load_thumbnail(
     engine::Json entry_data) {
     const std::string own = engine::json_text(entry_data, "thumbnail_path");
-    if (!own.empty() && engine::file_exists(own)) co_return _texture_from_file(own);
+    if (!own.empty() && engine::file_exists(own)) co_return _library.texture_from_file(own);
     const std::string id = entry_id(entry_data);
-    const std::string cover_path = id.empty() ? "" : _thumbnail_path(id);
-    if (!cover_path.empty() && engine::file_exists(cover_path)) co_return _texture_from_file(cover_path);
+    const std::string cover_path = id.empty() ? "" : _library.thumbnail_path(id);
+    if (!cover_path.empty() && engine::file_exists(cover_path))
+        co_return _library.texture_from_file(cover_path);
     const std::string url = engine::json_text(entry_data, "thumbnail_url");
     if (url.empty() || cover_path.empty() || !api_configured() || !_online_access_allowed())
         co_return nullptr;

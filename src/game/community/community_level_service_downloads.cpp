@@ -63,9 +63,9 @@ bool CommunityLevelService::_forget_queued_downloads(const std::string &level_id
 
 engine::Json CommunityLevelService::cached_download_info(const std::string &level_id,
                                                  const std::string &api) const {
-    auto it = _library.find(level_id);
-    if (it == _library.end()) return engine::Json::object();
-    const LibraryEntry &entry = it->second;
+    const LibraryEntry *stored = _library.find(level_id);
+    if (!stored) return engine::Json::object();
+    const LibraryEntry &entry = *stored;
     if (entry.api_url.value_or("") != api || api.empty()) return engine::Json::object();
     if (entry.source != LibraryEntry::SOURCE_DOWNLOADED &&
         entry.source != LibraryEntry::SOURCE_PUBLISHED)
@@ -80,10 +80,9 @@ engine::Json CommunityLevelService::cached_download_info(const std::string &leve
 
 engine::Json CommunityLevelService::_queue_cached_definition(const std::string &level_id,
                                                              const std::string &api) {
-    auto it = _library.find(level_id);
-    if (it == _library.end() || it->second.api_url.value_or("") != api)
-        return engine::Json::object();
-    return _read_cached_definition(it->second.local_path);
+    const LibraryEntry *stored = _library.find(level_id);
+    if (!stored || stored->api_url.value_or("") != api) return engine::Json::object();
+    return _library.read_cached_definition(stored->local_path);
 }
 
 bool CommunityLevelService::download_preparation_should_pause() const {

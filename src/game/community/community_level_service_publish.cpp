@@ -122,9 +122,8 @@ engine::Task<CommunityResult> CommunityLevelService::publish_level(engine::Json 
     if (is_publication_pending(draft_id))
         co_return pending_failure(
             "Publication is awaiting confirmation. Use Check Publication in My Creations.");
-    auto entry = _library.find(draft_id);
-    if (draft_id.empty() || entry == _library.end() ||
-        entry->second.source != LibraryEntry::SOURCE_DRAFT)
+    const LibraryEntry *entry = _library.find(draft_id);
+    if (draft_id.empty() || !entry || entry->source != LibraryEntry::SOURCE_DRAFT)
         co_return CommunityResult::failure("Save your draft before publishing.");
     const ValidationResult validation = Level::validate(level_data, true);
     if (!validation.valid) co_return CommunityResult::failure(_join_errors(validation.errors));
@@ -227,11 +226,12 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
     copy["level_id"] = published_id;
     const std::string copy_path =
         _storage.path(std::string(PUBLISHED_DIR) + "/" + published_id + Level::FILE_EXTENSION);
-    LibraryEntry entry = _entry_from_level(copy, copy_path, "", LibraryEntry::SOURCE_PUBLISHED);
+    LibraryEntry entry =
+        _library.entry_from_level(copy, copy_path, "", LibraryEntry::SOURCE_PUBLISHED);
     entry = _merge_server_metadata(entry, reply);
     entry.id = published_id;
     entry.level_id = published_id;
-    entry.thumbnail_path = _thumbnail_path(published_id);
+    entry.thumbnail_path = _library.thumbnail_path(published_id);
     entry.origin = "server";
     entry.published = true;
     entry.immutable = true;
@@ -240,8 +240,8 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
     entry.api_url = engine::json_text(record, "api_url");
     const std::optional<std::string> cover_bytes =
         engine::base64_decode(engine::json_text(record["request"], "thumbnail_base64"));
-    CommunityResult committed =
-        _commit_local_level(copy, entry, cover_bytes && !cover_bytes->empty() ? &*cover_bytes : nullptr);
+    CommunityResult committed = _library.commit_level(
+        copy, entry, cover_bytes && !cover_bytes->empty() ? &*cover_bytes : nullptr);
     if (!committed.ok)
         co_return pending_failure(
             "Published online. Free some storage, then Check Publication to finish saving the "

@@ -17,8 +17,8 @@ namespace velmora {
 // ---- publication states ------------------------------------------------------------------------
 
 bool CommunityLevelService::is_level_published(const std::string &level_id) const {
-    if (auto it = _library.find(level_id);
-        it != _library.end() && it->second.source == LibraryEntry::SOURCE_PUBLISHED)
+    if (const LibraryEntry *stored = _library.find(level_id);
+        stored && stored->source == LibraryEntry::SOURCE_PUBLISHED)
         return true;
     return _publication_records.is_published(level_id);
 }

@@ -266,8 +266,8 @@ RunResult CommunityLevelService::complete_active_run() {
         improved = previous <= 0.0 || elapsed < previous;
         best = improved ? elapsed : previous;
         if (improved && entry) {
-            _library[level_id].best_time = elapsed;
-            _save_library();  // a failed save is not reported; the result still says improved
+            if (LibraryEntry *stored = _library.edit(level_id)) stored->best_time = elapsed;
+            _library.save_index();  // a failed save is not reported; the result still says improved
         }
     }
 

@@ -109,7 +109,7 @@ std::string CommunityOnlineTest::download_and_finish(const std::string &title, s
 }
 
 void CommunityOnlineTest::finish_again(const std::string &id, double seconds) {
-    EXPECT_EQ(service->start_community_level(service->_load_cached_level(id)), engine::OK);
+    EXPECT_EQ(service->start_community_level(service->library().load_cached_level(id)), engine::OK);
     step();
     service->begin_active_run();
     advance(seconds);

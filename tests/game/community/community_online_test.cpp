@@ -126,7 +126,7 @@ TEST_F(CommunityVoteTest, AVoteTheServerAlreadyHasReadsTheCountBack) {
 
 TEST_F(CommunityVoteTest, AVoteWithoutACountRaisesTheLocalOneByOne) {
     const std::string id = play_and_finish("Tau Path", 4);
-    service->_library[id].votes = 10;  // the device's own count, apart from the server's
+    service->library().edit(id)->votes = 10;  // the device's own count, apart from the server's
     FaultRule uncounted;
     uncounted.method = "POST";
     uncounted.path = "/levels/*";
@@ -164,7 +164,7 @@ TEST_F(CommunityOnlineTest, CoversAreFetchedOnceAndKept) {
     ASSERT_TRUE(a);
     EXPECT_EQ(a, b);
     EXPECT_EQ(server->control().recorded().size(), 1u);
-    EXPECT_TRUE(engine::file_exists(service->_thumbnail_path(id)));
+    EXPECT_TRUE(engine::file_exists(service->library().thumbnail_path(id)));
 }
 
 TEST_F(CommunityOnlineTest, AnUndecodableCoverGivesNoneToEveryWaiter) {
@@ -174,7 +174,7 @@ TEST_F(CommunityOnlineTest, AnUndecodableCoverGivesNoneToEveryWaiter) {
     engine::Task<std::shared_ptr<engine::Texture>> second = service->load_thumbnail(item);
     EXPECT_FALSE(run(std::move(first)));
     EXPECT_FALSE(run(std::move(second)));
-    EXPECT_FALSE(engine::file_exists(service->_thumbnail_path(id)));
+    EXPECT_FALSE(engine::file_exists(service->library().thumbnail_path(id)));
 }
 
 // ---- a changed sign-in context ------------------------------------------------------------------
@@ -334,7 +334,7 @@ TEST_F(CommunityOnlineTest, ADownloadStoresOnlyAUsableLevelOfTheSameService) {
 
     // Stored copies are served offline; without a copy, offline has its own words.
     set_online(false);
-    const std::string stored = service->_library.begin()->first;
+    const std::string stored = service->library().entries().begin()->first;
     EXPECT_TRUE(run(service->download_level({{"id", stored}})).value("cached").get<bool>());
     EXPECT_TRUE(run(service->download_level({{"id", moved}})).restricted);
     set_online(true);
@@ -503,11 +503,11 @@ TEST_F(CommunityOnlineTest, OnlyAJpegPngOrWebpCoverWithinTheBoundsIsKept) {
             run(service->browse_levels(std::string("Cover ") + c.name)).value("levels")[0];
         std::shared_ptr<engine::Texture> texture = run(service->load_thumbnail(item));
         EXPECT_EQ(bool(texture), c.kept) << c.name;
-        EXPECT_EQ(engine::file_exists(service->_thumbnail_path(id)), c.kept) << c.name;
+        EXPECT_EQ(engine::file_exists(service->library().thumbnail_path(id)), c.kept) << c.name;
         if (c.kept) {  // stored as JPEG whatever arrived
-            EXPECT_EQ(
-                engine::Image::detect_format(engine::read_file(service->_thumbnail_path(id)).bytes),
-                engine::Image::Format::Jpeg)
+            EXPECT_EQ(engine::Image::detect_format(
+                          engine::read_file(service->library().thumbnail_path(id)).bytes),
+                      engine::Image::Format::Jpeg)
                 << c.name;
         }
     }
@@ -541,7 +541,7 @@ protected:
         return count;
     }
     bool has_published_copy_of(const std::string &draft) const {
-        for (const auto &[id, entry] : service->_library)
+        for (const auto &[id, entry] : service->library().entries())
             if (entry.source_draft_id.value_or("") == draft) return true;
         return false;
     }

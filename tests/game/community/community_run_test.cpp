@@ -63,13 +63,13 @@ protected:
     // A server download in the library, as the download queue leaves it.
     engine::Json add_download(double best_time = -1.0) {
         engine::Json level = complete_level("Cloud Path", SERVER_ID);
-        LibraryEntry entry = service->_entry_from_level(
+        LibraryEntry entry = service->library().entry_from_level(
             level, service->storage().path(std::string("Downloaded/") + SERVER_ID + ".velmora"), "",
             LibraryEntry::SOURCE_DOWNLOADED);
         entry.origin = "server";
         entry.api_url = "https://community.example";
         entry.best_time = best_time;
-        EXPECT_TRUE(service->_commit_local_level(level, entry, nullptr).ok);
+        EXPECT_TRUE(service->library().commit_level(level, entry, nullptr).ok);
         return level;
     }
 

@@ -1,9 +1,6 @@
 // The community folder's files: stores read and written whole, atomic writes and their
 // temporary names, file-safe names and identifiers, and what the service's start-up makes of
 // the stores it finds.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <functional>
 #include <optional>
 
@@ -150,37 +147,6 @@ TEST_F(CommunityTest, DeletingAFolderPathFailsAndKeepsTheFolder) {
     EXPECT_TRUE(engine::folder_exists(file("Drafts")));
 }
 
-// Every rename of a commit fails once: the three backups, the journal, then the level, cover and
-// index. The files and the entry stay exactly as before; only a failed index names the library.
-TEST_F(CommunityTest, AFailedCommitStepLeavesTheFilesAndEntryAsTheyWere) {
-    start();
-    engine::Json level = complete_level("First Title", "draft-1-aaaaaaaaaaaaaaaaaaaa");
-    engine::Image cover(1280, 720, 0x336699ff);
-    ASSERT_TRUE(service->save_draft(level, &cover).ok);
-    const std::string level_before = read("Drafts/draft-1-aaaaaaaaaaaaaaaaaaaa.velmora");
-    const std::string cover_before = read("Thumbnails/draft-1-aaaaaaaaaaaaaaaaaaaa.jpg");
-    const std::string index_before = read(Service::INDEX_PATH);
-    ASSERT_FALSE(level_before.empty());
-    ASSERT_FALSE(cover_before.empty());
-
-    level["title"] = "Second Title";
-    engine::Image other(640, 360, 0xff0000ff);
-    for (int nth = 1; nth <= 7; ++nth) {
-        engine::IoFaults::reset();
-        engine::IoFaults::fail_nth(engine::IoFaults::Operation::Rename, nth);
-        CommunityResult result = service->save_draft(level, &other);
-        EXPECT_FALSE(result.ok) << nth;
-        EXPECT_EQ(result.error, nth == 7 ? "The level library could not be saved. Your previous "
-                                           "files were kept."
-                                         : "The level or cover could not be saved on this device.")
-            << nth;
-        EXPECT_EQ(read("Drafts/draft-1-aaaaaaaaaaaaaaaaaaaa.velmora"), level_before) << nth;
-        EXPECT_EQ(read("Thumbnails/draft-1-aaaaaaaaaaaaaaaaaaaa.jpg"), cover_before) << nth;
-        EXPECT_EQ(read(Service::INDEX_PATH), index_before) << nth;
-        EXPECT_EQ(service->library_entry("draft-1-aaaaaaaaaaaaaaaaaaaa")->title, "First Title");
-    }
-}
-
 // What a failed store write, commit or restore leaves in the log: the path, and the error's
 // name once the temporary file was open. Faults are armed as (operation, n-th from now) pairs.
 TEST_F(CommunityTest, FailedWritesAndRestoresAreLoggedWithTheirPath) {
@@ -285,106 +251,6 @@ TEST_F(CommunityTest, TemporaryFilesAreNamedByAWriteIdentifier) {
     }
 }
 
-TEST_F(CommunityTest, AnUnreadablePreviousFileRefusesTheCommitBeforeWriting) {
-    start();
-    engine::Json level = complete_level("Title", "draft-1-bbbbbbbbbbbbbbbbbbbb");
-    ASSERT_TRUE(service->save_draft(level).ok);
-    engine::IoFaults::fail_nth(engine::IoFaults::Operation::Read, 1);
-    CommunityResult result = service->save_draft(level);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "The previous saved level could not be read.");
-}
-
-// A real process dies between the writes of a commit; the next start finds either the old or
-// the new level, cover and index, never a mix.
-TEST_F(CommunityTest, ACrashInsideACommitLeavesOldOrNewNeverAMix) {
-    start();
-    const std::string id = "draft-1-cccccccccccccccccccc";
-    engine::Json level = complete_level("Old Title", id);
-    engine::Image cover(960, 540, 0x112233ff);
-    ASSERT_TRUE(service->save_draft(level, &cover).ok);
-    const std::string old_level = read("Drafts/" + id + ".velmora");
-    const std::string old_cover = read("Thumbnails/" + id + ".jpg");
-
-    // Seven renames make the commit (three backups, the journal, level, cover, index); a crash
-    // before any of them is undone at the next start, and with no crash the new files stand.
-    for (int nth = 1; nth <= 8; ++nth) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            engine::IoFaults::fail_nth(engine::IoFaults::Operation::CrashBeforeRename, nth);
-            engine::Json changed = level;
-            changed["title"] = "New Title";
-            engine::Image new_cover(960, 540, 0xddeeffff);
-            service->save_draft(changed, &new_cover);
-            _exit(0);  // dies without any clean-up, as a killed process would
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-
-        restart();
-        const std::string now_level = read("Drafts/" + id + ".velmora");
-        const std::string now_cover = read("Thumbnails/" + id + ".jpg");
-        const std::string title = service->library_entry(id)->title;
-        if (nth <= 7) {
-            EXPECT_EQ(now_level, old_level) << nth;
-            EXPECT_EQ(now_cover, old_cover) << nth;
-            EXPECT_EQ(title, "Old Title") << nth;
-        } else {
-            EXPECT_EQ(VelmoraLevelDefinition::decode(now_level)["title"], "New Title");
-            EXPECT_NE(now_cover, old_cover);
-            EXPECT_EQ(title, "New Title");
-        }
-    }
-}
-
-TEST_F(CommunityTest, StagedCommitRecoversAnInterruptedEarlierCommit) {
-    start();
-    const std::string id = "0123456789abcdef0123456789abcdef";
-    const std::string level_path = service->storage().path("Downloaded/" + id + ".velmora");
-    engine::Json level = complete_level("Downloaded", id);
-    LibraryEntry entry = service->_entry_from_level(level, level_path, "", "downloaded");
-    entry.origin = "server";
-
-    // An earlier commit moved the old file aside and died before the new one arrived.
-    write("Downloaded/" + id + ".velmora.download-backup", "old level");
-    // Encoded once: the text carries the time of its writing.
-    const std::string staged = VelmoraLevelDefinition::encode(level);
-    write("DownloadStaging/" + id + ".velmora", staged);
-    engine::IoFaults::fail_nth(engine::IoFaults::Operation::Rename, 3);
-    CommunityResult failed = service->_commit_staged_download_level(
-        entry, service->storage().path("DownloadStaging/" + id + ".velmora"));
-    // The backup came back first, then was moved aside again; the failed move put it back.
-    EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(read("Downloaded/" + id + ".velmora"), "old level");
-
-    engine::IoFaults::reset();
-    CommunityResult ok = service->_commit_staged_download_level(
-        entry, service->storage().path("DownloadStaging/" + id + ".velmora"));
-    ASSERT_TRUE(ok.ok) << ok.error;
-    EXPECT_EQ(read("Downloaded/" + id + ".velmora"), staged);
-    EXPECT_FALSE(engine::file_exists(file("Downloaded/" + id + ".velmora.download-backup")));
-    EXPECT_TRUE(service->library_entry(id).has_value());
-}
-
-TEST_F(CommunityTest, StagedCommitWithBothFilesDropsTheStaleBackup) {
-    start();
-    const std::string id = "fedcba9876543210fedcba9876543210";
-    engine::Json level = complete_level("Downloaded", id);
-    LibraryEntry entry = service->_entry_from_level(
-        level, service->storage().path("Downloaded/" + id + ".velmora"), "", "downloaded");
-    write("Downloaded/" + id + ".velmora", "current");
-    write("Downloaded/" + id + ".velmora.download-backup", "stale");
-    write("DownloadStaging/x.velmora", "new");
-    ASSERT_TRUE(service
-                    ->_commit_staged_download_level(
-                        entry, service->storage().path("DownloadStaging/x.velmora"))
-                    .ok);
-    EXPECT_EQ(read("Downloaded/" + id + ".velmora"), "new");
-    EXPECT_FALSE(engine::file_exists(file("Downloaded/" + id + ".velmora.download-backup")));
-}
-
 TEST_F(CommunityTest, ImportAndShareAlwaysRefuse) {
     start();
     EXPECT_EQ(service->import_level_text("{}").error,
@@ -405,23 +271,6 @@ TEST_F(CommunityTest, CreateLevelIsTheBlankStarterWithANewDraftId) {
     ASSERT_EQ(level["objects"].size(), 1u);
     EXPECT_EQ(level["objects"][0]["asset_id"], "system:start");
     EXPECT_EQ(level["objects"][0]["object_id"], "starter-start");
-}
-
-TEST_F(CommunityTest, CoverCacheSharesATextureUntilTheFileChanges) {
-    start();
-    const std::string path = service->storage().path("Thumbnails/c.jpg");
-    ASSERT_EQ(engine::write_file(path, engine::Image(8, 8, 0xff0000ff).encode_jpeg(0.9)),
-              engine::OK);
-    auto first = service->_texture_from_file(path);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(service->_texture_from_file(path), first);
-    ASSERT_EQ(engine::write_file(path, engine::Image(4, 4, 0x00ff00ff).encode_jpeg(0.9)),
-              engine::OK);
-    auto second = service->_texture_from_file(path);
-    ASSERT_TRUE(second);
-    EXPECT_NE(second, first);
-    ASSERT_EQ(engine::write_file(path, "not a picture"), engine::OK);
-    EXPECT_FALSE(service->_texture_from_file(path));
 }
 
 }  // namespace

@@ -324,7 +324,7 @@ TEST_F(WorldTimesTest, AFinishedRunIsQueuedOnlyWhenEligibleAndBetter) {
     sign_in("p1", "Ann");
     const std::string id = seed("Queued Path");
     ASSERT_TRUE(run(service->download_level({{"id", id}})).ok);
-    const engine::Json level = service->_load_cached_level(id);
+    const engine::Json level = service->library().load_cached_level(id);
     const auto journal_ms = [&]() -> std::int64_t {
         if (service->world_times().pending().empty()) return 0;
         return service->world_times().pending().begin().value()["milliseconds"].get<std::int64_t>();
@@ -373,7 +373,7 @@ TEST_F(WorldTimesTest, ATimeWithoutARevisionWaitsForTheCourseLookup) {
         server->control().clear_faults();
         const std::string id = seed(std::string("Lookup Path ") + char('A' + n));
         ASSERT_TRUE(run(service->download_level({{"id", id}})).ok);
-        service->_library[id].course_revision.reset();
+        service->library().edit(id)->course_revision.reset();
         if (c.other_course) {
             engine::Json other = complete_level("Other Course");
             other["test_passed"] = true;
@@ -384,7 +384,7 @@ TEST_F(WorldTimesTest, ATimeWithoutARevisionWaitsForTheCourseLookup) {
             server->control().add_fault(rule);
         }
         server->control().clear_recorded();
-        service->world_times().queue_completed(service->_load_cached_level(id), 2.0);
+        service->world_times().queue_completed(service->library().load_cached_level(id), 2.0);
         ASSERT_EQ(service->world_times().pending().begin().value()["course_revision"], "")
             << c.name;
         ASSERT_TRUE(settles(id)) << c.name;
