@@ -1,14 +1,18 @@
 // Packed scenes at course size: pack and compressed save, then load from the file (past the
 // cache) and instance, of a 2 000-node tree of pieces: static bodies with a box collider and a
 // mesh instance each (meshes and materials shared the way course pieces share them), in groups,
-// with metas.
+// with metas. And background loading: a page of 40 preview scenes requested at once, and 200
+// small files, where the cost of handing requests to workers shows.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "engine/io/file_system.h"
 #include "engine/physics/box_shape_3d.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
@@ -105,5 +109,63 @@ void BM_LoadAndInstance2000Nodes(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_LoadAndInstance2000Nodes)->Unit(benchmark::kMillisecond);
+
+// A page of previews: 40 scenes of 50 nodes, requested together and taken as they come.
+void BM_ThreadedLoad40Scenes(benchmark::State &state) {
+    const std::string dir = bench_dir();
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i) {
+        auto root = std::make_unique<Node3D>();
+        root->set_name("Preview");
+        for (int n = 0; n < 49; ++n) root->create_child<Node3D>("Piece")->set_owner(root.get());
+        PackedScene scene;
+        paths.push_back(dir + "/preview_" + std::to_string(i) + ".scn");
+        if (scene.pack(root.get()) != OK || scene.save(paths.back()) != OK) {
+            state.SkipWithError("pack or save failed");
+            return;
+        }
+    }
+    ResourceLoader loader;
+    for (auto _ : state) {
+        for (const std::string &path : paths) loader.load_threaded_request(path, CacheMode::IGNORE);
+        for (const std::string &path : paths) {
+            if (!loader.load_threaded_get(path)) {
+                state.SkipWithError("threaded load failed");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paths.size()));
+}
+BENCHMARK(BM_ThreadedLoad40Scenes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 200 files that decode in no time: what remains is queueing, waking workers and taking results.
+void BM_ThreadedRequests200SmallFiles(benchmark::State &state) {
+    const std::string dir = bench_dir();
+    std::vector<std::string> paths;
+    for (int i = 0; i < 200; ++i) {
+        paths.push_back(dir + "/note_" + std::to_string(i) + ".note");
+        if (write_file(paths.back(), "note " + std::to_string(i)) != OK) {
+            state.SkipWithError("write failed");
+            return;
+        }
+    }
+    ResourceLoader loader;
+    loader.add_format("note", [](std::string_view bytes, const std::string &, ResourceRef &out) {
+        out = ResourceRef(std::make_shared<std::string>(bytes));
+        return OK;
+    });
+    for (auto _ : state) {
+        for (const std::string &path : paths) loader.load_threaded_request(path, CacheMode::IGNORE);
+        for (const std::string &path : paths) {
+            if (!loader.load_threaded_get(path)) {
+                state.SkipWithError("threaded load failed");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paths.size()));
+}
+BENCHMARK(BM_ThreadedRequests200SmallFiles)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
