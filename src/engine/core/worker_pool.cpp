@@ -85,19 +85,23 @@ void WorkerPool::_work(Lane &lane, Priority priority) {
 }
 
 void WorkerPool::stop() {
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(_mutex);
-        _stopping = true;
+    std::unique_lock lock(_mutex);
+    _stopping = true;
+    // A job may submit another while the workers are being joined (a load that asks for a
+    // sub-resource in the background); its worker joins the next round, so none is left over.
+    for (;;) {
+        std::vector<std::thread> threads;
         for (Lane *lane : {&_normal, &_low}) {
             lane->ready.notify_all();
             for (std::thread &t : lane->threads) threads.push_back(std::move(t));
             lane->threads.clear();
         }
+        if (threads.empty()) break;
+        lock.unlock();
+        for (std::thread &t : threads)
+            if (t.joinable()) t.join();
+        lock.lock();
     }
-    for (std::thread &t : threads)
-        if (t.joinable()) t.join();
-    std::lock_guard lock(_mutex);
     _stopping = false;
 }
 

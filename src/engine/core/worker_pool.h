@@ -48,7 +48,8 @@ public:
     // Queues the job; null when it is empty or no worker can be made for it.
     std::shared_ptr<const Job> submit(std::function<void()> job,
                                       Priority priority = Priority::Normal);
-    // Lets every queued and running job finish, then joins the workers.
+    // Lets every queued and running job finish (and the jobs they submit meanwhile), then joins
+    // the workers.
     void stop();
 
     // Workers made and not yet joined, per lane; for tests and benches.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -88,6 +89,26 @@ TEST(WorkerPool, AJobMaySubmitAnother) {
     ASSERT_TRUE(inner);
     inner->wait();
     EXPECT_TRUE(inner_ran);
+}
+
+TEST(WorkerPool, AJobSubmittedWhileTheWorkersStopRunsAndItsWorkerIsJoinedToo) {
+    WorkerPool pool;
+    std::shared_ptr<const WorkerPool::Job> inner;
+    std::atomic<bool> inner_ran{false};
+    pool.submit([&] {
+        // The pool counts no worker of its own once stopping has taken them to be joined.
+        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+        while (pool.worker_count(Priority::Normal) > 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        inner = pool.submit([&] { inner_ran = true; }, Priority::Low);
+    });
+    pool.stop();
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(inner->is_done());
+    EXPECT_TRUE(inner_ran);
+    EXPECT_EQ(pool.worker_count(Priority::Normal), 0);
+    EXPECT_EQ(pool.worker_count(Priority::Low), 0);
 }
 
 }  // namespace
