@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <thread>
 
 #include "engine/core/build_identity.h"
 #include "engine/core/log.h"
@@ -121,18 +122,18 @@ ResourceLoader::ResourceLoader(int workers) {
         unsigned hardware = std::thread::hardware_concurrency();
         workers = static_cast<int>(std::clamp(hardware / 2, 1u, 4u));
     }
-    for (int i = 0; i < workers; ++i) _threads.emplace_back([this] { _worker(); });
+    _workers = workers;
 }
 
 ResourceLoader::~ResourceLoader() {
+    std::vector<std::shared_ptr<const WorkerPool::Job>> jobs;
     {
-        std::unique_lock lock(_mutex);
+        std::lock_guard lock(_mutex);
         _stopping = true;
-        _work_ready.notify_all();
-        // Further workers end once the queue is empty; they are not joined, so wait for them.
-        _request_done.wait(lock, [&] { return _extra_workers == 0; });
+        jobs.swap(_pool_jobs);
     }
-    for (std::thread &t : _threads) t.join();
+    // A job reports done only once it has returned, so none touches the loader after this.
+    for (const auto &job : jobs) job->wait();
 }
 
 std::string ResourceLoader::canonical_path(std::string_view path) {
@@ -406,7 +407,7 @@ Error ResourceLoader::load_threaded_request(std::string_view path, CacheMode cac
     // A path naming nothing (or two things) is still taken: the request fails on its worker.
     std::string canonical = _key(path);
     if (canonical.empty()) return ERR_FILE_BAD_PATH;
-    bool extra = false;
+    int job = NO_JOB;
     {
         std::lock_guard lock(_mutex);
         auto it = _requests.find(canonical);
@@ -428,18 +429,43 @@ Error ResourceLoader::load_threaded_request(std::string_view path, CacheMode cac
             }
         }
         _requests[canonical] = request;
-        if (use_sub_threads) {
+        if (use_sub_threads)
             _queue.push_front(request);
-            const int idle = static_cast<int>(_threads.size()) + _extra_workers - _running;
-            extra = idle < static_cast<int>(_queue.size()) && _extra_workers < MAX_EXTRA_WORKERS;
-            if (extra) ++_extra_workers;
-        } else {
+        else
             _queue.push_back(request);
-        }
+        job = _reserve_job(use_sub_threads);
     }
-    if (extra) std::thread([this] { _extra_worker(); }).detach();
-    _work_ready.notify_one();
+    // Submitted with the mutex free, so the job's worker does not wake only to wait for it.
+    if (job != NO_JOB) _start_job(job == EXTRA_JOB);
     return OK;
+}
+
+int ResourceLoader::_reserve_job(bool urgent) {
+    // Jobs between two requests take the next one without a new job being started.
+    const int idle = _jobs + _extra_jobs - _running;
+    if (idle >= static_cast<int>(_queue.size())) return NO_JOB;
+    if (_jobs < _workers) {
+        ++_jobs;
+        return NORMAL_JOB;
+    }
+    if (urgent && _extra_jobs < MAX_EXTRA_WORKERS) {
+        ++_extra_jobs;
+        return EXTRA_JOB;
+    }
+    return NO_JOB;
+}
+
+void ResourceLoader::_start_job(bool extra) {
+    auto job = WorkerPool::shared().submit([this, extra] { _drain(extra); });
+    if (!job) {
+        // No worker could be made: the queue is loaded here rather than never.
+        log_warning("No background worker for the resource loader; loading here");
+        _drain(extra);
+        return;
+    }
+    std::lock_guard lock(_mutex);
+    std::erase_if(_pool_jobs, [](const auto &held) { return held->is_done(); });
+    _pool_jobs.push_back(std::move(job));
 }
 
 ThreadLoadStatus ResourceLoader::load_threaded_get_status(std::string_view path,
@@ -535,38 +561,20 @@ void ResourceLoader::_run(const std::shared_ptr<Request> &request) {
     _request_done.notify_all();
 }
 
-void ResourceLoader::_extra_worker() {
+void ResourceLoader::_drain(bool extra) {
+    std::unique_lock lock(_mutex);
     for (;;) {
-        std::shared_ptr<Request> request;
-        {
-            std::lock_guard lock(_mutex);
-            if (_queue.empty()) {
-                --_extra_workers;
-                _request_done.notify_all();
-                return;
-            }
-            request = std::move(_queue.front());
-            _queue.pop_front();
-            request->started = true;
-            ++_running;
+        if (_queue.empty() || _stopping) {
+            --(extra ? _extra_jobs : _jobs);
+            return;
         }
+        std::shared_ptr<Request> request = std::move(_queue.front());
+        _queue.pop_front();
+        request->started = true;
+        ++_running;
+        lock.unlock();
         _run(request);
-    }
-}
-
-void ResourceLoader::_worker() {
-    for (;;) {
-        std::shared_ptr<Request> request;
-        {
-            std::unique_lock lock(_mutex);
-            _work_ready.wait(lock, [&] { return _stopping || !_queue.empty(); });
-            if (_stopping) return;
-            request = std::move(_queue.front());
-            _queue.pop_front();
-            request->started = true;
-            ++_running;
-        }
-        _run(request);
+        lock.lock();
     }
 }
 

@@ -22,6 +22,11 @@
 // in their text form (".material", see render/material_text.h) and shader sources (".shader");
 // others come with `add_format`. Format loaders run on worker threads: they decode only, and
 // leave GPU work for the main thread's first use.
+//
+// Background requests run as jobs on the engine's worker pool (core/worker_pool.h), at most
+// `worker_count()` at once, plus a few more for urgent ones; the loader starts no thread of its
+// own. The pool stops with the last scene tree and finishes every job first, so every request
+// made while a tree lived has ended once it is gone.
 #pragma once
 
 #include <atomic>
@@ -34,12 +39,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "engine/core/error.h"
 #include "engine/core/node.h"
 #include "engine/core/resource_ref.h"
+#include "engine/core/worker_pool.h"
 
 namespace engine {
 
@@ -78,7 +83,8 @@ public:
     // The process-wide loader (packed-scene references and the game use this one).
     static ResourceLoader &instance();
 
-    // `workers` background threads (0: picked from the machine, at most 4).
+    // At most `workers` background requests at once (0: picked from the machine, at most 4).
+    // Destroying the loader waits for the requests running then; those still queued never run.
     explicit ResourceLoader(int workers = 0);
     ~ResourceLoader();
     ResourceLoader(const ResourceLoader &) = delete;
@@ -139,9 +145,9 @@ public:
     // Starts loading `path` on a worker. OK also when a request for the path is already in
     // flight or its result waits to be taken: the request joins it (a failed one is tried
     // again). ERR_FILE_BAD_PATH for a path that leaves its root. With `use_sub_threads` the
-    // request goes ahead of those waiting, and when every worker is busy a further worker
-    // thread is started for it (at most MAX_EXTRA_WORKERS at once), so a course never waits
-    // behind a row of preview pictures.
+    // request goes ahead of those waiting, and when every worker is busy a further job is
+    // started for it (at most MAX_EXTRA_WORKERS at once), so a course never waits behind a row
+    // of preview pictures.
     Error load_threaded_request(std::string_view path, CacheMode cache = CacheMode::REUSE,
                                 bool use_sub_threads = false);
     static constexpr int MAX_EXTRA_WORKERS = 4;
@@ -160,7 +166,8 @@ public:
     void wait_idle();
     // How many times a format loader ran (each real load, not each cache hit or join).
     std::uint64_t load_count() const { return _load_count.load(); }
-    int worker_count() const { return static_cast<int>(_threads.size()); }
+    // How many requests run at once, urgent ones aside.
+    int worker_count() const { return _workers; }
 
 private:
     struct Request;
@@ -169,9 +176,15 @@ private:
                                const std::function<void(float)> &progress);
     ResourceRef _cache_get(const std::string &path) const;
     void _cache_put(const std::string &path, const ResourceRef &resource);
-    void _worker();
-    // Runs queued requests until none is left, then ends (a further worker).
-    void _extra_worker();
+    // A job on the pool: runs queued requests until none is left (or the loader goes), then
+    // ends. `extra` tells which count it is kept in.
+    void _drain(bool extra);
+    // Counts a further job in when the queue has more requests than jobs free to take them:
+    // within `_workers`, or beyond for an `urgent` request. Called with the mutex held.
+    enum { NO_JOB, NORMAL_JOB, EXTRA_JOB };
+    int _reserve_job(bool urgent);
+    // Hands the reserved job to the pool, with the mutex free.
+    void _start_job(bool extra);
     std::string _key(std::string_view path) const;
     void _run(const std::shared_ptr<Request> &request);
     // Waits for the request to end, running it on this thread when it still waits for a worker.
@@ -179,17 +192,20 @@ private:
     void _finish_here(std::unique_lock<std::mutex> &lock, const std::shared_ptr<Request> &request);
 
     mutable std::mutex _mutex;
-    std::condition_variable _work_ready;
     std::condition_variable _request_done;
     std::map<std::string, FormatLoader> _formats;
     std::map<std::string, std::function<Node *()>> _code_scenes;
     std::map<std::string, WeakResourceRef> _cache;
     std::map<std::string, std::shared_ptr<Request>> _requests;
     std::deque<std::shared_ptr<Request>> _queue;
-    int _running = 0;
-    int _extra_workers = 0;  // further worker threads running now
+    int _workers = 1;
+    int _running = 0;     // requests being loaded now, on jobs or on callers' threads
+    int _jobs = 0;        // jobs on the pool now, within `_workers`
+    int _extra_jobs = 0;  // further jobs for urgent requests
     bool _stopping = false;
-    std::vector<std::thread> _threads;
+    // The pool's handles of the jobs started, so the destructor can wait until none still runs
+    // (finished ones are pruned as new ones start).
+    std::vector<std::shared_ptr<const WorkerPool::Job>> _pool_jobs;
     std::atomic<std::uint64_t> _load_count{0};
 };
 

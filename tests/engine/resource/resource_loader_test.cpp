@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/worker_pool.h"
 #include "engine/io/file_system.h"
 #include "engine/io/image.h"
 #include "engine/render/texture.h"
@@ -58,12 +60,12 @@ class ResourceLoaderTest : public TreeTest {
 protected:
     void SetUp() override {
         velmora::test::register_test_classes();
-        loader.add_format("gate", [this](std::string_view bytes, const std::string &,
-                                         ResourceRef &out) {
-            gate.wait_open();
-            out = ResourceRef(std::make_shared<Payload>(std::string(bytes)));
-            return OK;
-        });
+        loader.add_format("gate",
+                          [this](std::string_view bytes, const std::string &, ResourceRef &out) {
+                              gate.wait_open();
+                              out = ResourceRef(std::make_shared<Payload>(std::string(bytes)));
+                              return OK;
+                          });
         loader.add_format("txt", [](std::string_view bytes, const std::string &, ResourceRef &out) {
             out = ResourceRef(std::make_shared<Payload>(std::string(bytes)));
             return OK;
@@ -213,7 +215,8 @@ TEST_F(ResourceLoaderTest, FortyScenesLoadAtOnceWithRisingProgress) {
         for (const std::string &path : paths) {
             float progress = -1;
             ThreadLoadStatus status = loader.load_threaded_get_status(path, &progress);
-            ASSERT_TRUE(status == ThreadLoadStatus::IN_PROGRESS || status == ThreadLoadStatus::LOADED);
+            ASSERT_TRUE(status == ThreadLoadStatus::IN_PROGRESS ||
+                        status == ThreadLoadStatus::LOADED);
             ASSERT_GE(progress, last[path]) << path;
             last[path] = progress;
             if (status == ThreadLoadStatus::LOADED) {
@@ -241,7 +244,8 @@ TEST_F(ResourceLoaderTest, ARepeatedRequestAndABlockingLoadJoinTheOneInFlight) {
     ASSERT_EQ(loader.load_threaded_request("userdata://slow.gate"), OK);
     gate.wait_entered(1);
     ASSERT_EQ(loader.load_threaded_request("userdata://slow.gate"), OK);
-    EXPECT_EQ(loader.load_threaded_get_status("userdata://slow.gate"), ThreadLoadStatus::IN_PROGRESS);
+    EXPECT_EQ(loader.load_threaded_get_status("userdata://slow.gate"),
+              ThreadLoadStatus::IN_PROGRESS);
     EXPECT_TRUE(loader.is_loading_or_loaded("userdata://slow.gate"));
 
     ResourceRef blocking;
@@ -267,6 +271,60 @@ TEST_F(ResourceLoaderTest, AnAbandonedRequestsResultIsFreed) {
               ThreadLoadStatus::INVALID_RESOURCE);
     EXPECT_EQ(Payload::alive, alive_before);
     EXPECT_FALSE(loader.is_loading_or_loaded("userdata://dropped.gate"));
+}
+
+// Opens its gate as the tree frees it: the loads it holds are still running while the tree goes.
+class OpensGateWhenFreed : public Node {
+public:
+    explicit OpensGateWhenFreed(Gate &gate) : _gate(gate) {}
+    ~OpensGateWhenFreed() override { _gate.release(); }
+
+private:
+    Gate &_gate;
+};
+
+// The threads of this process now (Linux keeps one entry per thread).
+int thread_count() {
+    int count = 0;
+    for ([[maybe_unused]] const auto &entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST(ResourceLoaderJobs, RequestsStillRunningOrQueuedWhenTheTreeGoesFinishWithIt) {
+    const int threads_before = thread_count();
+    Gate gate;
+    ResourceLoader loader(1);
+    loader.add_format("gate", [&](std::string_view bytes, const std::string &, ResourceRef &out) {
+        gate.wait_open();
+        out = ResourceRef(std::make_shared<Payload>(std::string(bytes)));
+        return OK;
+    });
+    const char *running = "userdata://running.gate";
+    const char *queued = "userdata://queued.gate";
+    {
+        velmora::test::TestTree t;
+        ASSERT_EQ(write_file(running, "first"), OK);
+        ASSERT_EQ(write_file(queued, "second"), OK);
+        ASSERT_EQ(loader.load_threaded_request(running), OK);
+        gate.wait_entered(1);
+        // One request at a time: this one waits behind the first.
+        ASSERT_EQ(loader.load_threaded_request(queued), OK);
+        t.root()->add_child(new OpensGateWhenFreed(gate));
+    }
+    // Nothing waited for the loader: the tree's going did, and took every worker with it.
+    EXPECT_EQ(WorkerPool::shared().worker_count(WorkerPool::Priority::Normal), 0);
+    EXPECT_EQ(thread_count(), threads_before);
+    for (auto [path, text] : {std::pair{running, "first"}, std::pair{queued, "second"}}) {
+        float progress = 0.0f;
+        EXPECT_EQ(loader.load_threaded_get_status(path, &progress), ThreadLoadStatus::LOADED)
+            << path;
+        EXPECT_EQ(progress, 1.0f) << path;
+        ResourceRef loaded = loader.load_threaded_get(path);
+        ASSERT_TRUE(loaded.is<Payload>()) << path;
+        EXPECT_EQ(loaded.get<Payload>()->text, text);
+    }
 }
 
 }  // namespace
