@@ -28,48 +28,76 @@ void VideoStreamPlayer::set_volume_db(float db) {
 
 void VideoStreamPlayer::_start_worker() {
     _stop_worker();
-    {
-        std::lock_guard lock(_mutex);
-        _queue.clear();
-        _worker_stop = false;
-        _worker_done = false;
+    std::unique_lock lock(_mutex);
+    _queue.clear();
+    _worker_stop = false;
+    _worker_done = false;
+    _decoder = std::make_unique<VideoStreamTheora::Decoder>(_film);
+    if (!_resume_decoding()) {
+        lock.unlock();
+        _decode_ahead();
     }
-    auto film = _film;
-    _worker = std::thread([this, film] {
-        VideoStreamTheora::Decoder decoder(film);
-        for (;;) {
-            Decoded d;
-            bool more = decoder.next(d.picture, d.index);
-            std::unique_lock lock(_mutex);
-            if (!more) {
-                _worker_done = true;
-                _changed.notify_all();
-                return;
-            }
-            _changed.wait(lock, [&] { return _worker_stop || _queue.size() < FRAMES_AHEAD; });
-            if (_worker_stop) return;
+}
+
+bool VideoStreamPlayer::_resume_decoding() {
+    if (_decoding || _worker_stop || _worker_done || _queue.size() >= FRAMES_AHEAD) return true;
+    // The last job has said it ended; let it return fully before its handle is dropped.
+    if (_job) _job->wait();
+    _decoding = true;
+    _job = WorkerPool::shared().submit([this] { _decode_ahead(); }, WorkerPool::Priority::Low);
+    return _job != nullptr;
+}
+
+void VideoStreamPlayer::_decode_ahead() {
+    std::unique_lock lock(_mutex);
+    while (!_worker_stop && !_worker_done && _queue.size() < FRAMES_AHEAD) {
+        lock.unlock();
+        Decoded d;
+        const bool more = _decoder->next(d.picture, d.index);
+        lock.lock();
+        if (!more)
+            _worker_done = true;
+        else if (!_worker_stop)
             _queue.push_back(std::move(d));
-            _changed.notify_all();
-        }
-    });
+        _changed.notify_all();
+    }
+    _decoding = false;
+    _changed.notify_all();
 }
 
 void VideoStreamPlayer::_stop_worker() {
+    std::shared_ptr<const WorkerPool::Job> job;
     {
         std::lock_guard lock(_mutex);
         _worker_stop = true;
         _changed.notify_all();
+        job = std::move(_job);
     }
-    if (_worker.joinable()) _worker.join();
+    // The running job ends with the picture it is decoding.
+    if (job) job->wait();
+    _decoder.reset();
 }
 
 bool VideoStreamPlayer::_take(Decoded &out) {
     std::unique_lock lock(_mutex);
-    _changed.wait(lock, [&] { return !_queue.empty() || _worker_done || _worker_stop; });
-    if (_queue.empty()) return false;
+    for (;;) {
+        if (!_queue.empty()) break;
+        if (_worker_done || _worker_stop) return false;
+        if (!_resume_decoding()) {
+            // The pool took no job: decode here rather than wait for nothing.
+            lock.unlock();
+            _decode_ahead();
+            lock.lock();
+            continue;
+        }
+        _changed.wait(lock, [&] { return !_queue.empty() || !_decoding; });
+    }
     out = std::move(_queue.front());
     _queue.pop_front();
-    _changed.notify_all();
+    if (!_resume_decoding()) {
+        lock.unlock();
+        _decode_ahead();
+    }
     return true;
 }
 

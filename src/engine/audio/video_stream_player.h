@@ -1,7 +1,12 @@
-// Plays a Theora film: pictures are decoded a few frames ahead on a worker thread and shown by
-// the frame time the node is processed with (so the tree's pause holds it, and a manual clock
-// drives it exactly); the sound track plays on a chosen bus and pauses with the picture.
-// `finished` is emitted once the last frame has had its time.
+// Plays a Theora film: pictures are decoded a few frames ahead and shown by the frame time the
+// node is processed with (so the tree's pause holds it, and a manual clock drives it exactly);
+// the sound track plays on a chosen bus and pauses with the picture. `finished` is emitted once
+// the last frame has had its time.
+//
+// Decoding runs as low-priority jobs on the engine's worker pool, one at a time: a job decodes
+// until FRAMES_AHEAD pictures wait and then returns its worker, and taking a picture starts the
+// next one. Stopping (also on leaving the tree) lets the running job end its picture and waits
+// for it, so no job outlives the player or its tree.
 #pragma once
 
 #include <condition_variable>
@@ -9,12 +14,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "engine/audio/audio_server.h"
 #include "engine/audio/video_stream_theora.h"
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
+#include "engine/core/worker_pool.h"
 #include "engine/io/image.h"
 
 namespace engine {
@@ -65,7 +70,12 @@ private:
     };
     void _start_worker();
     void _stop_worker();
-    // The next decoded picture, waiting for the worker when it is behind; false at the end.
+    // Starts the next decoding job unless one runs, the film ended or decoding was stopped;
+    // with `_mutex` held. False when the pool took no job: the caller decodes itself.
+    bool _resume_decoding();
+    // A decoding job: decodes until FRAMES_AHEAD pictures wait, the film ends or it is stopped.
+    void _decode_ahead();
+    // The next decoded picture, waiting for the decoder when it is behind; false at the end.
     bool _take(Decoded &out);
     void _sync_sound_pause();
 
@@ -79,10 +89,13 @@ private:
     int _frame_index = -1;
     AudioServer::VoiceId _voice = 0;
 
-    std::thread _worker;
+    // Used by one decoding job at a time (`_decoding`), handed on under `_mutex`.
+    std::unique_ptr<VideoStreamTheora::Decoder> _decoder;
+    std::shared_ptr<const WorkerPool::Job> _job;  // the last job started
     std::mutex _mutex;
     std::condition_variable _changed;
     std::deque<Decoded> _queue;
+    bool _decoding = false;  // a job is started and has not ended
     bool _worker_stop = false;
     bool _worker_done = false;
 };

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "engine/core/worker_pool.h"
+#include "engine/io/file_system.h"
+#include "engine/resource/resource_loader.h"
 #include "support/test_tree.h"
 
 namespace engine {
@@ -130,6 +137,113 @@ TEST_F(VideoPlayerTest, StopAndReplay) {
     player->play();
     EXPECT_EQ(player->frame_index(), 0);
     ASSERT_TRUE(step_until([&] { return finished > 0; }, 130));
+}
+
+TEST(VideoPlayerJobs, EndingAFilmWhileItDecodesLeavesNoJobBehind) {
+    // The first picture is taken in `play`, which sets the decoding of the next ones going; each
+    // way of ending the film then meets a decoder at work.
+    enum class End { Stop, NewStream, LeaveTree, Free, TreeGoes };
+    auto film = VideoStreamTheora::load_file(FILM);
+    ASSERT_TRUE(film);
+    for (End end : {End::Stop, End::NewStream, End::LeaveTree, End::Free, End::TreeGoes}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        {
+            velmora::test::TestTree t;
+            AudioServer audio;
+            audio.attach(t.tree());
+            auto *player = t.root()->create_child<VideoStreamPlayer>("Intro");
+            player->set_stream(film);
+            player->play();
+            ASSERT_EQ(player->frame_index(), 0);
+            // Decoding runs on the pool's low-priority workers, below the frame.
+            EXPECT_GE(WorkerPool::shared().worker_count(WorkerPool::Priority::Low), 1);
+            switch (end) {
+                case End::Stop:
+                    player->stop();
+                    break;
+                case End::NewStream:
+                    player->set_stream(film);
+                    break;
+                case End::LeaveTree:
+                    t.root()->remove_child(player);
+                    EXPECT_FALSE(player->is_playing());
+                    t.root()->add_child(player);
+                    break;
+                case End::Free:
+                    player->free();
+                    player = nullptr;
+                    break;
+                case End::TreeGoes:
+                    player = nullptr;
+                    break;
+            }
+            if (player) {
+                EXPECT_FALSE(player->is_playing());
+                EXPECT_EQ(audio.active_voice_count(), 0);
+                // A stopped film starts again from its first picture and plays out.
+                int finished = 0;
+                player->finished.connect([&] { ++finished; });
+                player->play();
+                EXPECT_EQ(player->frame_index(), 0);
+                ASSERT_TRUE(t.step_until([&] { return finished > 0; }, 130));
+                EXPECT_EQ(player->frame_index(), 23);
+            }
+            t.advance(0.25);
+        }
+        // No decoding job outlives the tree.
+        EXPECT_EQ(WorkerPool::shared().worker_count(WorkerPool::Priority::Low), 0);
+    }
+}
+
+// A format whose loads hold their worker until the test lets them go.
+struct HeldLoads {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int entered = 0;
+
+    void hold() {
+        std::unique_lock lock(mutex);
+        ++entered;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(VideoPlayerTest, PlaysOutWhileTheLoaderKeepsEveryWorkerBusy) {
+    HeldLoads held;
+    ResourceLoader loader(2);
+    loader.add_format("held", [&](std::string_view, const std::string &, ResourceRef &out) {
+        held.hold();
+        out = ResourceRef(std::make_shared<int>(1));
+        return OK;
+    });
+    // Let go before the loader waits for its jobs, also when an assertion ends the test early.
+    struct Release {
+        HeldLoads &held;
+        ~Release() { held.release(); }
+    } release{held};
+    const char *paths[] = {"userdata://a.held", "userdata://b.held", "userdata://c.held"};
+    for (const char *path : paths) {
+        ASSERT_EQ(write_file(path, "x"), OK);
+        ASSERT_EQ(loader.load_threaded_request(path), OK);
+    }
+    {
+        std::unique_lock lock(held.mutex);
+        held.changed.wait(lock, [&] { return held.entered == 2; });
+    }
+    player->play();
+    ASSERT_TRUE(step_until([&] { return finished > 0; }, 130));
+    EXPECT_EQ(player->frame_index(), 23);
+    EXPECT_EQ(loader.load_threaded_get_status(paths[2]), ThreadLoadStatus::IN_PROGRESS);
+    held.release();
+    for (const char *path : paths) EXPECT_TRUE(loader.load_threaded_get(path)) << path;
+    loader.wait_idle();
 }
 
 }  // namespace
