@@ -168,6 +168,7 @@ bool CommunityWebClient::is_protected_endpoint(const std::string &method,
 
 engine::Task<HttpTransfer::Result> CommunityWebClient::_http(HttpTransfer::Request request,
                                                               bool pauses_with_game) {
+    request.ca_file = _extra_trust_anchor;
     HttpTransfer transfer;
     if (!transfer.start(request)) co_return transfer.result();
     double elapsed = 0.0;

@@ -57,6 +57,11 @@ public:
         std::string player_id;
     };
 
+    // The PEM file of authorities the client's https requests trust in place of the system's,
+    // for a loopback server whose certificate a test or bench made; "" keeps the system's. Only
+    // code sets it: no setting or file reaches it, so a player cannot weaken the peer checks.
+    void set_extra_trust_anchor(std::string pem_path) { _extra_trust_anchor = std::move(pem_path); }
+
     // What the client asks of its owner.
     struct Host {
         // The loop the exchanges are polled on, whose settings, clock and services (privacy,
@@ -164,6 +169,7 @@ private:
     void _on_auth_context_changed(bool privacy_changed);
 
     Host _host;
+    std::string _extra_trust_anchor;
     std::uint64_t _auth_epoch = 0;
     std::optional<MutationSession> _session;
     std::shared_ptr<SignInFlight> _sign_in_flight;

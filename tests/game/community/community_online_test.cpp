@@ -79,6 +79,38 @@ TEST_F(CommunityOnlineTest, SearchPagesAndSorts) {
     EXPECT_EQ(run(service->browse_levels()).value("levels").size(), 2u);
 }
 
+TEST_F(CommunityOnlineTest, SearchOverHttpsTrustsOnlyTheAuthorityItWasGiven) {
+    const std::string tls = std::string(VELMORA_TEST_FIXTURES) + "/tls";
+    community_server::ServerConfig config = test_community_server::test_config(SignInMode::Verified);
+    config.tls_certificate_path = tls + "/server.pem";
+    config.tls_key_path = tls + "/server.key";
+    server->stop();
+    server = std::make_unique<community_server::CommunityServer>(config);
+    std::string error;
+    ASSERT_TRUE(server->start(error)) << error;
+    ASSERT_EQ(server->base_url().rfind("https://", 0), 0u) << server->base_url();
+    tree().settings().set_setting(velmora::project_keys::API_BASE_URL,
+                                  engine::Variant(server->base_url()));
+    seed("Sealed Path");
+    struct Case {
+        std::string anchor;
+        bool reached;
+    };
+    // The test authority signed the server's certificate; the system's store knows neither.
+    const Case cases[] = {{tls + "/ca.pem", true}, {"", false}};
+    for (const Case &c : cases) {
+        service->web_client().set_extra_trust_anchor(c.anchor);
+        CommunityResult found = run(service->browse_levels());
+        EXPECT_EQ(found.ok, c.reached) << c.anchor << ": " << found.error;
+        if (c.reached) {
+            ASSERT_EQ(found.value("levels").size(), 1u);
+            EXPECT_EQ(found.value("levels")[0]["title"], "Sealed Path");
+        } else {
+            EXPECT_EQ(found.error, "The community server could not be reached.") << c.anchor;
+        }
+    }
+}
+
 class CommunityVoteTest : public CommunityOnlineTest {
 protected:
     std::string play_and_finish(const std::string &title, std::int64_t votes) {
