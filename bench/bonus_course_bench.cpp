@@ -253,4 +253,4 @@ BENCHMARK(BM_BonusCourseFrameVsBareGl)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Repetitions(3);
+    ->Repetitions(5);

@@ -158,7 +158,7 @@ BENCHMARK(BM_StreamingDownloadVsCurl)
     ->Arg(64)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Repetitions(3);
+    ->Repetitions(5);
 
 void BM_PlainFileCopy(benchmark::State &state) {
     auto dir = bench_dir();

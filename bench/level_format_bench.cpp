@@ -88,7 +88,7 @@ void BM_ImportPackageVsParse(benchmark::State &state) {
     paired.report(state, "x_plain_parse", false);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
-BENCHMARK(BM_ImportPackageVsParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(3);
+BENCHMARK(BM_ImportPackageVsParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
 
 void BM_DecodeLevel(benchmark::State &state) {
     install_catalog();

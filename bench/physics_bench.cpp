@@ -279,7 +279,7 @@ void BM_PhysicsStepSpaceVsBullet(benchmark::State &state) {
 BENCHMARK(BM_PhysicsStepSpaceVsBullet)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
-    ->Repetitions(3);
+    ->Repetitions(5);
 
 class DeckMover : public Node {
 public:

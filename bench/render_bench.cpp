@@ -271,5 +271,5 @@ BENCHMARK(BM_CourseSceneFrameVsBareGl)
     ->Args({2000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Repetitions(3);
+    ->Repetitions(5);
 BENCHMARK(BM_CourseSceneNodesFrame)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
