@@ -1,6 +1,8 @@
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -83,23 +85,38 @@ TEST_F(CacheTest, TheSignatureChangesWithTheVersionAndWithOneToken) {
     EXPECT_EQ(Cache::_trusted_file_hash("Nowhere/missing_file"), "Nowhere/missing_file");
 }
 
-TEST_F(CacheTest, TheSignatureIsTheSameInAnotherProcess) {
-    const std::string here = Cache::signature_of(Cache::signature_tokens("1.0.0"));
-    int pipe_ends[2];
-    ASSERT_EQ(pipe(pipe_ends), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        // Computed afresh in a child process, from nothing the parent kept.
-        const std::string text = Cache::signature_of(Cache::signature_tokens("1.0.0"));
-        (void)!write(pipe_ends[1], text.data(), text.size());
-        _exit(0);
+// What a program started afresh prints (its first line), or "" when it could not be run.
+std::string first_line_of_program(const char *program) {
+    int out[2];
+    if (pipe(out) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    char *argv[] = {const_cast<char *>(program), nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; spawned == 0 && (got = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        text.append(buffer, std::size_t(got));
     }
-    close(pipe_ends[1]);
-    char buffer[64] = {};
-    const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
-    close(pipe_ends[0]);
-    waitpid(child, nullptr, 0);
-    EXPECT_EQ(std::string(buffer, got > 0 ? std::size_t(got) : 0), here);
+    close(out[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(child, &status, 0);
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+    return text.substr(0, text.find('\n'));
+}
+
+TEST_F(CacheTest, TheSignatureIsTheSameInAnotherProcess) {
+    const std::string here = Cache::signature_of(Cache::signature_tokens());
+    ASSERT_EQ(here.size(), 24u);
+    EXPECT_EQ(first_line_of_program(CATALOG_SIGNATURE_PROGRAM), here);
 }
 
 TEST_F(CacheTest, GetSceneBuildsAndStoresThenTheCacheServesIt) {
@@ -152,8 +169,8 @@ TEST_F(CacheTest, RemoveForLevelDeletesEverySignatureButLeavesOthers) {
     ASSERT_TRUE(Cache::get_scene(record).stored);
     const std::string id = VelmoraLevelPackage::content_id(record);
     const std::string dir = Cache::CACHE_DIR;
-    for (const char *name : {"-oldsignature.scn", "-oldsignature.cfg", "-x.queue.tmp.scn",
-                             "-x.cfg.queue.tmp"})
+    for (const char *name :
+         {"-oldsignature.scn", "-oldsignature.cfg", "-x.queue.tmp.scn", "-x.cfg.queue.tmp"})
         ASSERT_EQ(engine::write_file(dir + "/" + id + name, "x"), engine::OK);
     ASSERT_EQ(engine::write_file(dir + "/import-other-x.scn", "x"), engine::OK);
     Cache::remove_for_level(record);
