@@ -26,6 +26,7 @@ namespace {
 constexpr int ZSTD_LEVEL = 3;
 constexpr int MAX_VALUE_DEPTH = 64;
 constexpr int MAX_INSTANCE_DEPTH = 32;
+constexpr std::size_t MAX_RESERVED_VALUES = 64;
 // Progress while decoding: the sub-resources, then the nodes in blocks of about one in fifty.
 constexpr float RESOURCE_SHARE = 0.3f;
 constexpr std::size_t PROGRESS_BLOCKS = 50;
@@ -362,6 +363,8 @@ public:
     std::vector<std::pair<std::string, Variant>> named_values() {
         std::size_t n = _r.count();
         std::vector<std::pair<std::string, Variant>> out;
+        // A node's properties are a few dozen at most; a larger count grows as items arrive.
+        out.reserve(std::min<std::size_t>(n, MAX_RESERVED_VALUES));
         for (std::size_t i = 0; i < n && _r.ok(); ++i) {
             std::string name = _r.text();
             out.emplace_back(std::move(name), value());
@@ -378,7 +381,8 @@ public:
                 std::string path = _r.text();
                 if (!_r.ok()) return false;
                 Error load_error = OK;
-                ResourceRef ref = ResourceLoader::instance().load(path, CacheMode::REUSE, &load_error);
+                ResourceRef ref =
+                    ResourceLoader::instance().load(path, CacheMode::REUSE, &load_error);
                 if (!ref) {
                     log_error("Scene refers to a resource that cannot be loaded: %s", path);
                     error = load_error == OK ? ERR_FILE_NOT_FOUND : load_error;
@@ -450,8 +454,8 @@ Error PackedScene::pack(const Node *root) {
             }
             const ClassInfo *info = db.class_of(*node);
             if (!info) {
-                log_error("Cannot pack node %s: its class (%s) is not registered",
-                          node->name(), node->class_name());
+                log_error("Cannot pack node %s: its class (%s) is not registered", node->name(),
+                          node->class_name());
                 error = ERR_UNAVAILABLE;
                 return;
             }
@@ -460,10 +464,13 @@ Error PackedScene::pack(const Node *root) {
             else
                 s.class_name = info->name;
             for (const PropertyInfo *p : db.properties(info->name))
-                if (p->stored) s.properties.emplace_back(p->name, p->getter(ClassObject(const_cast<Node *>(node))));
+                if (p->stored)
+                    s.properties.emplace_back(p->name,
+                                              p->getter(ClassObject(const_cast<Node *>(node))));
             for (const std::string &g : node->groups())
                 s.groups.emplace_back(g, node->is_group_persistent(g));
-            for (const std::string &m : node->meta_list()) s.metas.emplace_back(m, node->get_meta(m));
+            for (const std::string &m : node->meta_list())
+                s.metas.emplace_back(m, node->get_meta(m));
             index[node] = static_cast<int>(nodes.size());
             nodes.push_back(std::move(s));
         }
@@ -528,6 +535,25 @@ Node *PackedScene::_instantiate(int depth) const {
         return nullptr;
     }
     ClassDB &db = ClassDB::instance();
+    // Each class is looked up once per instance rather than once per node and property: pack
+    // stores a class's stored properties in the registry's order, so a node's list is matched
+    // against its class's by position, and a name that differs there (a file from before the
+    // class gained or lost a property) is looked up by name as before.
+    struct ClassPlan {
+        const ClassInfo *info = nullptr;
+        std::vector<const PropertyInfo *> stored;
+    };
+    std::unordered_map<std::string_view, ClassPlan> plans;
+    auto plan_of = [&](const std::string &class_name) -> const ClassPlan & {
+        auto [it, added] = plans.try_emplace(class_name);
+        if (added) {
+            it->second.info = db.find(class_name);
+            if (it->second.info)
+                for (const PropertyInfo *p : db.properties(class_name))
+                    if (p->stored) it->second.stored.push_back(p);
+        }
+        return it->second;
+    };
     std::vector<Node *> made(_nodes.size(), nullptr);
     Node *root = nullptr;
     auto fail = [&]() -> Node * {
@@ -537,9 +563,11 @@ Node *PackedScene::_instantiate(int depth) const {
     for (std::size_t i = 0; i < _nodes.size(); ++i) {
         const NodeState &s = _nodes[i];
         Node *node = nullptr;
+        const ClassPlan *plan = nullptr;
         if (!s.instance_path.empty()) {
             Error error = OK;
-            auto sub = ResourceLoader::instance().load_scene(s.instance_path, CacheMode::REUSE, &error);
+            auto sub =
+                ResourceLoader::instance().load_scene(s.instance_path, CacheMode::REUSE, &error);
             if (!sub) {
                 log_error("Scene %s refers to a scene that cannot be loaded: %s", _path,
                           s.instance_path);
@@ -547,12 +575,20 @@ Node *PackedScene::_instantiate(int depth) const {
             }
             node = sub->_instantiate(depth + 1);
         } else {
-            node = db.instantiate_node(s.class_name);
-            if (!node) log_error("Scene %s holds a node of an unknown class: %s", _path, s.class_name);
+            plan = &plan_of(s.class_name);
+            if (plan->info && plan->info->create_node) node = plan->info->create_node();
+            if (!node)
+                log_error("Scene %s holds a node of an unknown class: %s", _path, s.class_name);
         }
         if (!node) return fail();
         node->set_name(s.name);
-        for (const auto &[name, v] : s.properties) db.set(*node, name, v);
+        for (std::size_t p = 0; p < s.properties.size(); ++p) {
+            const auto &[name, v] = s.properties[p];
+            if (plan && p < plan->stored.size() && plan->stored[p]->name == name)
+                plan->stored[p]->setter(ClassObject(node), v);
+            else
+                db.set(*node, name, v);
+        }
         for (const auto &[name, v] : s.metas) node->set_meta(name, v);
         for (const auto &[group, persistent] : s.groups) node->add_to_group(group, persistent);
         if (i == 0) {
@@ -602,8 +638,8 @@ std::string PackedScene::encode(Error *error) const {
         nodes.varint(static_cast<std::uint64_t>(s.parent + 1));
         nodes.text(s.parent_path);
         nodes.text(s.name);
-        std::uint8_t flags = (s.instance_path.empty() ? 0 : NODE_INSTANCE) |
-                             (s.unique_name ? NODE_UNIQUE : 0);
+        std::uint8_t flags =
+            (s.instance_path.empty() ? 0 : NODE_INSTANCE) | (s.unique_name ? NODE_UNIQUE : 0);
         nodes.u8(flags);
         nodes.text(s.instance_path.empty() ? s.class_name : s.instance_path);
         nodes.varint(s.properties.size());
@@ -649,8 +685,8 @@ std::string PackedScene::encode(Error *error) const {
     ZSTD_CCtx *cctx = ZSTD_createCCtx();
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, ZSTD_LEVEL);
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
-    std::size_t size = ZSTD_compress2(cctx, frame.data(), frame.size(), body.bytes.data(),
-                                      body.bytes.size());
+    std::size_t size =
+        ZSTD_compress2(cctx, frame.data(), frame.size(), body.bytes.data(), body.bytes.size());
     ZSTD_freeCCtx(cctx);
     if (ZSTD_isError(size)) {
         log_error("Unable to compress a scene: %s", ZSTD_getErrorName(size));
@@ -666,8 +702,7 @@ Error PackedScene::decode(std::string_view bytes) {
     _connections.clear();
     _builder = nullptr;
     constexpr std::size_t HEADER = 16;
-    if (bytes.size() < 4 || std::memcmp(bytes.data(), MAGIC, 4) != 0)
-        return ERR_FILE_UNRECOGNIZED;
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), MAGIC, 4) != 0) return ERR_FILE_UNRECOGNIZED;
     if (bytes.size() < HEADER) return ERR_FILE_CORRUPT;
     Reader header(bytes.substr(4, 12));
     std::uint32_t version = static_cast<std::uint32_t>(header.fixed(4));

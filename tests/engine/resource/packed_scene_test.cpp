@@ -1,8 +1,10 @@
 #include "engine/resource/packed_scene.h"
 
+#include <bit>
+#include <cstdint>
 #include <memory>
-#include <string>
 #include <random>
+#include <string>
 #include <thread>
 
 #include <zstd.h>
@@ -26,8 +28,8 @@ namespace {
 using namespace engine;
 using velmora::test::build_course;
 using velmora::test::dump_tree;
-using velmora::test::TestModule;
 using velmora::test::TestMeshHolder;
+using velmora::test::TestModule;
 using velmora::test::TreeTest;
 
 class PackedSceneTest : public TreeTest {
@@ -354,6 +356,94 @@ TEST_F(PackedSceneTest, ABodyThatPassesTheChecksumButIsDamagedFailsCleanly) {
         delete scene.instantiate();
     }
     EXPECT_GT(refused, 100);
+}
+
+// A file whose nodes list their properties in another order than the class registers them, or
+// name one the class no longer has, or leave some out (written before the class changed), still
+// sets every property it names to its own value.
+TEST_F(PackedSceneTest, PropertiesOutOfTheClassOrderAreEachSetByName) {
+    std::string body;
+    auto u8 = [&](unsigned v) { body.push_back(static_cast<char>(v)); };
+    auto varint = [&](std::uint64_t v) {
+        for (; v >= 0x80; v >>= 7) u8(static_cast<unsigned>(v | 0x80) & 0xff);
+        u8(static_cast<unsigned>(v));
+    };
+    auto text = [&](const std::string &t) {
+        varint(t.size());
+        body += t;
+    };
+    auto f32 = [&](float f) {
+        const auto bits = std::bit_cast<std::uint32_t>(f);
+        for (int i = 0; i < 4; ++i) u8((bits >> (8 * i)) & 0xff);
+    };
+    enum Tag {
+        TAG_NIL,
+        TAG_FALSE,
+        TAG_TRUE,
+        TAG_INT,
+        TAG_REAL,
+        TAG_STRING,
+        TAG_VECTOR2,
+        TAG_VECTOR3,
+        TAG_COLOR,
+        TAG_TRANSFORM
+    };
+    auto transform = [&](const Vector3 &origin) {
+        u8(TAG_TRANSFORM);
+        for (float f : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, origin.x, origin.y, origin.z})
+            f32(f);
+    };
+    varint(0);  // no sub-resources
+    varint(2);
+    // The root: visible first, an integer, a property no class has, the transform last.
+    varint(0);
+    text("");
+    text("Root");
+    u8(0);
+    text("Node3D");
+    varint(4);
+    text("visible");
+    u8(TAG_FALSE);
+    text("process_priority");
+    u8(TAG_INT);
+    varint(10);  // 5, zigzag
+    text("retired_property");
+    u8(TAG_TRUE);
+    text("transform");
+    transform({1, 2, 3});
+    varint(0);
+    varint(0);
+    // A child that names its transform alone.
+    varint(1);
+    text("");
+    text("Child");
+    u8(0);
+    text("Node3D");
+    varint(1);
+    text("transform");
+    transform({0, 0, -4});
+    varint(0);
+    varint(0);
+    varint(0);  // no connections
+
+    std::string file("VSCN", 4);
+    for (int i = 0; i < 4; ++i)
+        file.push_back(static_cast<char>((PackedScene::FORMAT_VERSION >> (8 * i)) & 0xff));
+    for (int i = 0; i < 8; ++i) file.push_back(static_cast<char>((body.size() >> (8 * i)) & 0xff));
+    std::string frame(ZSTD_compressBound(body.size()), '\0');
+    frame.resize(ZSTD_compress(frame.data(), frame.size(), body.data(), body.size(), 1));
+    PackedScene scene;
+    ASSERT_EQ(scene.decode(file + frame), OK);
+    std::unique_ptr<Node> root(scene.instantiate());
+    auto *root3d = dynamic_cast<Node3D *>(root.get());
+    ASSERT_NE(root3d, nullptr);
+    EXPECT_FALSE(root3d->is_visible());
+    EXPECT_EQ(root3d->process_priority(), 5);
+    EXPECT_EQ(root3d->position(), Vector3(1, 2, 3));
+    auto *child = dynamic_cast<Node3D *>(root->get_node("Child"));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->position(), Vector3(0, 0, -4));
+    EXPECT_TRUE(child->is_visible());
 }
 
 }  // namespace
