@@ -1,6 +1,7 @@
 // A colour as float RGBA (0..1 per channel in the usual case; energies above 1 are allowed).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ struct Color {
     // From 8-bit channels, 0..255 each.
     static constexpr Color from_rgba8(int r8, int g8, int b8, int a8 = 255) {
         return {r8 / 255.0f, g8 / 255.0f, b8 / 255.0f, a8 / 255.0f};
+    }
+    // From a 24-bit 0xRRGGBB value, as colours are written in code (bits above 24 are ignored),
+    // with `alpha` as it is given. The same channels as from_html() gives for that text.
+    static constexpr Color from_rgb24(std::uint32_t rgb, float alpha = 1.0f) {
+        return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f,
+                alpha};
     }
 
     // Lower-case hex without '#': "rrggbbaa", or "rrggbb" when `with_alpha` is false.

@@ -37,10 +37,6 @@ const engine::Color TEXT(0.94f, 0.97f, 1.0f, 1.0f);
 const engine::Color SUBTLE(0.78f, 0.86f, 0.93f, 1.0f);
 const engine::Color SHADOW(0.0f, 0.0f, 0.0f, 0.6f);
 
-engine::Color accent() {
-    return *engine::Color::from_html(SceneTransition::ACCENT);
-}
-
 engine::Label *make_label(engine::Control *parent, const char *name, engine::Color colour) {
     auto *label = new engine::Label();
     label->set_name(name);
@@ -113,12 +109,12 @@ void SceneTransition::_build_cover() {
     _cover->add_child(shade);
     _shade = shade;
 
-    _eyebrow = make_label(_cover, "Eyebrow", accent());
+    _eyebrow = make_label(_cover, "Eyebrow", SceneTransition::ACCENT);
     _eyebrow->set_text(EYEBROW);
     _eyebrow->set_auto_translate(false);  // the studio line is a name
     _title = make_label(_cover, "Title", TEXT);
     _subtitle = make_label(_cover, "Subtitle", SUBTLE);
-    _status = make_label(_cover, "Status", accent());
+    _status = make_label(_cover, "Status", SceneTransition::ACCENT);
     _status->set_auto_translate(false);  // set already translated, with its dots
 
     _bar = new engine::ProgressBar();
@@ -129,7 +125,7 @@ void SceneTransition::_build_cover() {
     auto track = std::make_shared<engine::StyleBoxFlat>();
     track->bg_color = engine::Color(1.0f, 1.0f, 1.0f, 0.18f);
     auto fill = std::make_shared<engine::StyleBoxFlat>();
-    fill->bg_color = accent();
+    fill->bg_color = SceneTransition::ACCENT;
     _bar->add_theme_stylebox_override("background", track);
     _bar->add_theme_stylebox_override("fill", fill);
     _cover->add_child(_bar);

@@ -20,6 +20,7 @@
 #include "engine/core/resource_ref.h"
 #include "engine/core/signal.h"
 #include "engine/core/task.h"
+#include "engine/math/color.h"
 #include "engine/render/canvas_layer.h"
 
 namespace engine {
@@ -40,7 +41,7 @@ public:
     static constexpr const char *DEFAULT_SUBTITLE = "Your next adventure awaits.";
     static constexpr const char *SKY = "Menu/Assets/menu_oak_sky.jpg";
     static constexpr const char *SOLO = "Menu/menu";
-    static constexpr const char *ACCENT = "41e9ff";
+    static constexpr engine::Color ACCENT = engine::Color::from_rgb24(0x41e9ff);
     static constexpr int DRAW_ORDER = 600;
     static constexpr double FADE_IN_SECONDS = 0.14;
     static constexpr double FADE_OUT_SECONDS = 0.22;

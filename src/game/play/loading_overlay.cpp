@@ -25,7 +25,7 @@ const engine::Color ERROR_COLOUR(1.0f, 0.392f, 0.471f, 1.0f);  // ff6478
 const engine::Color SHADOW(0.0f, 0.0f, 0.0f, 0.55f);
 
 engine::Color accent(bool bonus) {
-    return *engine::Color::from_html(bonus ? "ffd166" : "41e9ff");
+    return engine::Color::from_rgb24(bonus ? 0xffd166 : 0x41e9ff);
 }
 
 constexpr const char *SPINNER[] = {"|", "/", "-", "\\"};

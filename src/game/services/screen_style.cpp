@@ -16,10 +16,6 @@ namespace velmora::screen_style {
 
 namespace {
 
-engine::Color hex(const char *code) {
-    return engine::Color::from_html(code).value();
-}
-
 engine::Color darker(engine::Color c, float amount) {
     return engine::Color(c.r * (1 - amount), c.g * (1 - amount), c.b * (1 - amount), c.a);
 }
@@ -63,31 +59,33 @@ void button_styles(engine::Theme &theme, const std::string &type, engine::Color 
 }  // namespace
 
 engine::Color accent() {
-    return hex("41e9ff");
+    return engine::Color::from_rgb24(0x41e9ff);
 }
 engine::Color accent_green() {
-    return hex("63f0be");
+    return engine::Color::from_rgb24(0x63f0be);
 }
 engine::Color backdrop() {
-    return hex("081725");
+    return engine::Color::from_rgb24(0x081725);
 }
 engine::Color panel_colour() {
-    return hex("0e2538");
+    return engine::Color::from_rgb24(0x0e2538);
 }
 engine::Color text_colour() {
-    return hex("eef6fb");
+    return engine::Color::from_rgb24(0xeef6fb);
 }
 engine::Color muted_colour() {
-    return hex("8fa9bd");
+    return engine::Color::from_rgb24(0x8fa9bd);
 }
 
 std::shared_ptr<const engine::Theme> theme() {
     // Built once: themes are immutable once shared, like the default one under it.
     static const std::shared_ptr<const engine::Theme> shared = [] {
         std::shared_ptr<engine::Theme> made = engine::Theme::make_default();
-        button_styles(*made, "Button", hex("15334b"), hex("1d4563"), text_colour(), hex("2c5878"));
-        button_styles(*made, "PrimaryButton", accent_green(), hex("86f5cf"), hex("062018"),
-                      accent_green());
+        button_styles(*made, "Button", engine::Color::from_rgb24(0x15334b),
+                      engine::Color::from_rgb24(0x1d4563), text_colour(),
+                      engine::Color::from_rgb24(0x2c5878));
+        button_styles(*made, "PrimaryButton", accent_green(), engine::Color::from_rgb24(0x86f5cf),
+                      engine::Color::from_rgb24(0x062018), accent_green());
         made->set_color("font_color", "Label", text_colour());
         made->set_font_size("font_size", "Label", 17);
         return std::shared_ptr<const engine::Theme>(made);

@@ -14,9 +14,9 @@ using engine::Vector2;
 namespace {
 
 constexpr float PI = 3.14159265358979f;
-constexpr Color DIM = setup_style::hex(0x3b5566);
-constexpr Color DARK = setup_style::hex(0x0b1a26);
-constexpr Color BODY_EDGE = setup_style::hex(0xa8e6f5);
+constexpr Color DIM = Color::from_rgb24(0x3b5566);
+constexpr Color DARK = Color::from_rgb24(0x0b1a26);
+constexpr Color BODY_EDGE = Color::from_rgb24(0xa8e6f5);
 
 Color with_alpha(Color c, float a) {
     c.a = a;
@@ -164,7 +164,7 @@ void ControlSetupArt::_draw_controller(float cx, float cy, float scale) {
     }
     const float t = static_cast<float>(_time);
     for (int side : {-1, 1}) {
-        draw_circle(p(11.0f * float(side), 6), 6.4f * scale * _unit, setup_style::hex(0x050d14),
+        draw_circle(p(11.0f * float(side), 6), 6.4f * scale * _unit, Color::from_rgb24(0x050d14),
                     true, -1, true);
         const Vector2 wander = Vector2(std::sin(1.8f * t + float(side)), std::cos(1.4f * t)) * 2.0f;
         draw_circle(p(11.0f * float(side) + wander.x, 6 + wander.y), 4.0f * scale * _unit, _accent,

@@ -36,7 +36,7 @@ constexpr float DEG = 3.14159265358979f / 180.0f;
 
 std::shared_ptr<engine::StandardMaterial> material(unsigned rgb, bool unshaded = false) {
     auto m = std::make_shared<engine::StandardMaterial>();
-    m->albedo_color = setup_style::hex(rgb);
+    m->albedo_color = engine::Color::from_rgb24(rgb);
     m->roughness = 0.8f;
     m->unshaded = unshaded;
     return m;
@@ -109,8 +109,8 @@ void ControlSetupPreview::_build_scene() {
 
     auto environment = std::make_shared<engine::Environment>();
     environment->background_mode = engine::Environment::Background::ClearColor;
-    environment->background_color = setup_style::hex(0x091a29);
-    environment->ambient_light_color = setup_style::hex(0x92c6e1);
+    environment->background_color = engine::Color::from_rgb24(0x091a29);
+    environment->ambient_light_color = engine::Color::from_rgb24(0x92c6e1);
     environment->ambient_light_energy = 0.7f;
     auto *world = new engine::WorldEnvironment();
     world->set_environment(environment);
@@ -119,7 +119,7 @@ void ControlSetupPreview::_build_scene() {
     auto *sun = new engine::DirectionalLight3D();
     sun->set_name("Sun");
     sun->set_rotation(Vector3(-48.0f * DEG, -30.0f * DEG, 0.0f));
-    sun->set_color(setup_style::hex(0xffdfb5));
+    sun->set_color(engine::Color::from_rgb24(0xffdfb5));
     sun->set_energy(1.6f);
     _view->add_child(sun);
 
@@ -160,7 +160,7 @@ void ControlSetupPreview::_build_scene() {
             _wood_loaded = true;
         }
     }
-    if (!_wood_loaded) wood->albedo_color = setup_style::hex(0xb07a45);
+    if (!_wood_loaded) wood->albedo_color = engine::Color::from_rgb24(0xb07a45);
     _ball = mesh_node(_view, "Ball", sphere, wood);
 
     auto disc = std::make_shared<engine::CylinderMesh>();
@@ -325,7 +325,7 @@ void ControlSetupPreview::_draw() {
     if (_view && _view->get_texture())
         draw_texture_rect(_view->get_texture(), engine::Rect2(Vector2(), size()));
     else
-        draw_rect(engine::Rect2(Vector2(), size()), setup_style::hex(0x091a29));
+        draw_rect(engine::Rect2(Vector2(), size()), engine::Color::from_rgb24(0x091a29));
 }
 
 void ControlSetupPreview::_notification(int what) {

@@ -29,13 +29,13 @@ constexpr int AXIS_LEFT_X = 0, AXIS_LEFT_Y = 1, AXIS_RIGHT_X = 2, AXIS_RIGHT_Y =
 constexpr int AXIS_LEFT_TRIGGER = 4, AXIS_RIGHT_TRIGGER = 5;
 constexpr std::int32_t FUNCTION_KEY_1 = 0x4000003A;
 
-constexpr Color KEY_FILL = setup_style::hex(0x10263a);
-constexpr Color KEY_EDGE = setup_style::hex(0x34566b);
-constexpr Color KEY_TEXT = setup_style::hex(0xd7e9f3);
-constexpr Color LIT_EDGE = setup_style::hex(0xe6fdff);
-constexpr Color LIT_TEXT = setup_style::hex(0x05202c);
-constexpr Color BODY_FILL = setup_style::hex(0x0b1d2b);
-constexpr Color BODY_EDGE = setup_style::hex(0x5d8aa3);
+constexpr Color KEY_FILL = Color::from_rgb24(0x10263a);
+constexpr Color KEY_EDGE = Color::from_rgb24(0x34566b);
+constexpr Color KEY_TEXT = Color::from_rgb24(0xd7e9f3);
+constexpr Color LIT_EDGE = Color::from_rgb24(0xe6fdff);
+constexpr Color LIT_TEXT = Color::from_rgb24(0x05202c);
+constexpr Color BODY_FILL = Color::from_rgb24(0x0b1d2b);
+constexpr Color BODY_EDGE = Color::from_rgb24(0x5d8aa3);
 
 // The movement action that a D-pad button also performs in the two-stick profile.
 const char *dpad_action(int button) {

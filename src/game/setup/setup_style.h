@@ -17,19 +17,15 @@ class StyleBoxFlat;
 
 namespace velmora::setup_style {
 
-constexpr engine::Color hex(unsigned rgb) {
-    return engine::Color::from_rgba8(int(rgb >> 16), int((rgb >> 8) & 0xff), int(rgb & 0xff));
-}
-
-inline constexpr engine::Color ACCENT = hex(0x41e9ff);
-inline constexpr engine::Color FOCUS_GOLD = hex(0xffe6a4);
-inline constexpr engine::Color PAGE = hex(0x07131f);
-inline constexpr engine::Color PANEL = hex(0x0d2232);
-inline constexpr engine::Color TEXT = hex(0xe8f4fa);
-inline constexpr engine::Color MUTED_TEXT = hex(0x9fb8c7);
-inline constexpr engine::Color MUTED_EDGE = hex(0x2b4a5e);
-inline constexpr engine::Color READY_GREEN = hex(0x5fe08a);
-inline constexpr engine::Color ALERT_RED = hex(0xff6b6b);
+inline constexpr engine::Color ACCENT = engine::Color::from_rgb24(0x41e9ff);
+inline constexpr engine::Color FOCUS_GOLD = engine::Color::from_rgb24(0xffe6a4);
+inline constexpr engine::Color PAGE = engine::Color::from_rgb24(0x07131f);
+inline constexpr engine::Color PANEL = engine::Color::from_rgb24(0x0d2232);
+inline constexpr engine::Color TEXT = engine::Color::from_rgb24(0xe8f4fa);
+inline constexpr engine::Color MUTED_TEXT = engine::Color::from_rgb24(0x9fb8c7);
+inline constexpr engine::Color MUTED_EDGE = engine::Color::from_rgb24(0x2b4a5e);
+inline constexpr engine::Color READY_GREEN = engine::Color::from_rgb24(0x5fe08a);
+inline constexpr engine::Color ALERT_RED = engine::Color::from_rgb24(0xff6b6b);
 
 // min(width / 1280, height / 720), clamped to lo..hi.
 float layout_scale(engine::Vector2 size, float lo, float hi);

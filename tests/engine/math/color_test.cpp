@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 
 using engine::Color;
@@ -37,4 +38,22 @@ TEST(Color, WritesLowerCaseHexRoundingAndClamping) {
     EXPECT_EQ(Color::from_html("#10252FFF")->to_html(), "10252fff");
     EXPECT_EQ(Color::from_html("41e9ff")->to_html(false), "41e9ff");
     EXPECT_EQ(Color(1.5f, -0.2f, 0.5f, 1.0f).to_html(), "ff0080ff");
+}
+
+TEST(Color, ReadsA24BitValueAsItsHexTextReads) {
+    // Exactly equal, not nearly: code that moves between the two forms must draw the same.
+    struct Case {
+        std::uint32_t rgb;
+        const char *text;
+    };
+    for (auto [rgb, text] : std::initializer_list<Case>{{0x41e9ff, "41e9ff"},
+                                                        {0x000000, "000000"},
+                                                        {0xffffff, "ffffff"},
+                                                        {0x0b1c27, "0b1c27"},
+                                                        {0x807f01, "807f01"},
+                                                        {0xff000000u | 0x63f2b0, "63f2b0"}}) {
+        EXPECT_EQ(Color::from_rgb24(rgb), *Color::from_html(text)) << text;
+    }
+    EXPECT_EQ(Color::from_rgb24(0x0b1c27, 0.94f), Color::from_html("0b1c27")->with_alpha(0.94f));
+    static_assert(Color::from_rgb24(0xff0000) == Color(1, 0, 0, 1));
 }

@@ -101,10 +101,10 @@ engine::Button *make_button(engine::Control *parent, const char *name, engine::N
 }  // namespace
 
 const std::array<CourseMenu::Difficulty, 4> CourseMenu::DIFFICULTIES = {{
-    {"EASY", 1, 12, "41e9ff", "FOUNDATIONS", "LEVELS 01 - 12"},
-    {"MEDIUM", 13, 24, "ffbd52", "MOMENTUM", "LEVELS 13 - 24"},
-    {"HARD", 25, 36, "ff6478", "MASTERY", "LEVELS 25 - 36"},
-    {"BONUS", 37, 37, "ffd166", "BONUS COURSE", "SPECIAL LEVEL"},
+    {"EASY", 1, 12, engine::Color::from_rgb24(0x41e9ff), "FOUNDATIONS", "LEVELS 01 - 12"},
+    {"MEDIUM", 13, 24, engine::Color::from_rgb24(0xffbd52), "MOMENTUM", "LEVELS 13 - 24"},
+    {"HARD", 25, 36, engine::Color::from_rgb24(0xff6478), "MASTERY", "LEVELS 25 - 36"},
+    {"BONUS", 37, 37, engine::Color::from_rgb24(0xffd166), "BONUS COURSE", "SPECIAL LEVEL"},
 }};
 
 CourseMenu::CourseMenu() {
@@ -128,7 +128,7 @@ int CourseMenu::_difficulty_for_level(int level) {
 }
 
 engine::Color CourseMenu::accent_for_level(int level) {
-    return html(DIFFICULTIES[std::size_t(_difficulty_for_level(level))].accent);
+    return DIFFICULTIES[std::size_t(_difficulty_for_level(level))].accent;
 }
 
 float CourseMenu::scroll_target(int level, int card_count, float view_width, float range) {
@@ -191,7 +191,8 @@ void CourseMenu::_build() {
         label->set_owner(this);
         label->set_unique_name_in_owner(true);
     }
-    _play = make_button(_detail, "PlayButton", this, html("41e9ff"), html("41e9ff"));
+    _play = make_button(_detail, "PlayButton", this, engine::Color::from_rgb24(0x41e9ff),
+                        engine::Color::from_rgb24(0x41e9ff));
     _play->add_theme_font_size_override("font_size", 20);
     _play->add_theme_color_override("font_color", {0.02f, 0.06f, 0.08f, 1.0f});
     _play->add_theme_color_override("font_hover_color", {0.02f, 0.06f, 0.08f, 1.0f});
@@ -201,7 +202,8 @@ void CourseMenu::_build() {
     // The progress header and the two page buttons.
     _progress_caption = make_label(_layout_root, "ProgressCaption", MUTED, 12);
     _progress_count = make_label(_layout_root, "ProgressCount", TEXT, 30);
-    _progress_hint = make_label(_layout_root, "ProgressHint", html("6e878c"), 12);
+    _progress_hint =
+        make_label(_layout_root, "ProgressHint", engine::Color::from_rgb24(0x6e878c), 12);
     for (engine::Label *label : {_progress_caption, _progress_count, _progress_hint}) {
         label->set_owner(this);
         label->set_unique_name_in_owner(true);
@@ -216,8 +218,8 @@ void CourseMenu::_build() {
     _progress_bar->set_show_percentage(false);
     _progress_bar->add_theme_stylebox_override("background",
                                                flat_box({1, 1, 1, 0.12f}, {0, 0, 0, 0}, 0, 3));
-    _progress_bar->add_theme_stylebox_override("fill",
-                                               flat_box(html("63f0be"), {0, 0, 0, 0}, 0, 3));
+    _progress_bar->add_theme_stylebox_override(
+        "fill", flat_box(engine::Color::from_rgb24(0x63f0be), {0, 0, 0, 0}, 0, 3));
     _settings_button =
         make_button(_layout_root, "SettingsButton", this, GLASS, {0.7f, 0.9f, 1.0f, 0.28f});
     _community_button =
@@ -748,10 +750,10 @@ void CourseMenu::_fill_detail(int n) {
         engine::Color colour;
     };
     const State states[] = {
-        {!available, "COMING SOON", html("9aa8aa")},
-        {completed, bonus ? "BONUS CLEARED" : "CLEARED", html("63f2b0")},
+        {!available, "COMING SOON", engine::Color::from_rgb24(0x9aa8aa)},
+        {completed, bonus ? "BONUS CLEARED" : "CLEARED", engine::Color::from_rgb24(0x63f2b0)},
         {unlocked, bonus ? "BONUS READY" : "READY", accent},
-        {true, "LOCKED", html("82939a")},
+        {true, "LOCKED", engine::Color::from_rgb24(0x82939a)},
     };
     const State &state = *std::find_if(std::begin(states), std::end(states),
                                        [](const State &row) { return row.holds; });
@@ -762,9 +764,10 @@ void CourseMenu::_fill_detail(int n) {
     _play->set_text(engine::tr(!available ? "COMING SOON"
                                : unlocked ? (bonus ? "PLAY BONUS  >" : "PLAY  >")
                                           : "LOCKED"));
-    const engine::Color off = html("344248");
+    const engine::Color off = engine::Color::from_rgb24(0x344248);
     const engine::Color normal = unlocked ? accent : off;
-    const engine::Color border = unlocked ? lightened(accent, 0.16f) : html("53636a");
+    const engine::Color border =
+        unlocked ? lightened(accent, 0.16f) : engine::Color::from_rgb24(0x53636a);
     const engine::Color hover = unlocked ? lightened(accent, 0.16f) : off;
     _play->add_theme_stylebox_override("normal", flat_box(normal, border, 1, 10));
     _play->add_theme_stylebox_override("hover", flat_box(hover, border, 1, 10));
@@ -826,7 +829,8 @@ void CourseMenu::_refresh_progress() {
     _progress_count->set_text(engine::safe_format("%02d / %02d", {completed, MAIN_LEVEL_COUNT}));
     _progress_bar->set_value(completed);
     _progress_hint->set_text(engine::tr(bonus ? "BONUS COURSE UNLOCKED" : "BEST TIMES SAVED"));
-    _progress_hint->add_theme_color_override("font_color", html(bonus ? "ffd166" : "6e878c"));
+    _progress_hint->add_theme_color_override(
+        "font_color", engine::Color::from_rgb24(bonus ? 0xffd166 : 0x6e878c));
     _carousel_range->set_text(engine::tr(bonus ? "36 LEVELS + 1 BONUS" : "36 LEVELS"));
     _settings_button->set_text(engine::tr("SETTINGS"));
     _community_button->set_text(engine::tr("HOME"));

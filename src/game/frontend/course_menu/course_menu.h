@@ -66,7 +66,7 @@ public:
     struct Difficulty {
         const char *key;
         int first, last;
-        const char *accent;
+        engine::Color accent;
         const char *title;
         const char *range;
     };

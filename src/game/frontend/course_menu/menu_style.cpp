@@ -8,10 +8,6 @@
 
 namespace velmora::menu_style {
 
-engine::Color html(const char *code) {
-    return engine::Color::from_html(code).value_or(TEXT);
-}
-
 engine::Color lightened(engine::Color c, float amount) {
     return {c.r + (1.0f - c.r) * amount, c.g + (1.0f - c.g) * amount, c.b + (1.0f - c.b) * amount,
             c.a};

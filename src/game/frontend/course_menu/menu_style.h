@@ -21,7 +21,6 @@ inline const engine::Color GLASS(0.035f, 0.075f, 0.1f, 0.86f);
 inline const engine::Color GLASS_EDGE(0.55f, 0.85f, 0.95f, 0.16f);
 inline const engine::Color SHADOW(0.0f, 0.0f, 0.0f, 0.5f);
 
-engine::Color html(const char *code);
 // Each channel moved `amount` of the way to full.
 engine::Color lightened(engine::Color colour, float amount);
 // Each channel scaled by 1 - `amount`.

@@ -45,17 +45,12 @@ using engine::Rect2;
 using engine::Side;
 using engine::Vector2;
 
-constexpr Color hex(unsigned rgb, float alpha = 1.0f) {
-    return Color(float((rgb >> 16) & 0xff) / 255.0f, float((rgb >> 8) & 0xff) / 255.0f,
-                 float(rgb & 0xff) / 255.0f, alpha);
-}
-
-const Color ACCENT = hex(0x41e9ff);
-const Color COMMUNITY_ACCENT = hex(0x63f0be);
-const Color PAGE = hex(0x06131a);
-const Color TEXT = hex(0xeef7fb);
-const Color MUTED = hex(0xa9c2cf);
-const Color FOCUS_RING = hex(0xffe6a4);
+const Color ACCENT = Color::from_rgb24(0x41e9ff);
+const Color COMMUNITY_ACCENT = Color::from_rgb24(0x63f0be);
+const Color PAGE = Color::from_rgb24(0x06131a);
+const Color TEXT = Color::from_rgb24(0xeef7fb);
+const Color MUTED = Color::from_rgb24(0xa9c2cf);
+const Color FOCUS_RING = Color::from_rgb24(0xffe6a4);
 
 std::shared_ptr<engine::StyleBoxFlat> box(Color fill, Color edge, float edge_width, float radius,
                                           float margin_x = 14, float margin_y = 6) {
@@ -72,11 +67,16 @@ std::shared_ptr<engine::StyleBoxFlat> box(Color fill, Color edge, float edge_wid
 }
 
 void style_pill(engine::Button &button, Color text, float radius) {
-    button.add_theme_stylebox_override("normal", box(hex(0x0a1f2b, 0.78f), hex(0x2f5566), 1, radius));
-    button.add_theme_stylebox_override("hover", box(hex(0x12303f, 0.9f), TEXT, 1, radius));
-    button.add_theme_stylebox_override("pressed", box(hex(0x0f3a48, 0.95f), ACCENT, 2, radius));
-    button.add_theme_stylebox_override("hover_pressed", box(hex(0x0f3a48, 0.95f), ACCENT, 2, radius));
-    button.add_theme_stylebox_override("disabled", box(hex(0x0a1f2b, 0.5f), hex(0x26404c), 1, radius));
+    button.add_theme_stylebox_override(
+        "normal", box(Color::from_rgb24(0x0a1f2b, 0.78f), Color::from_rgb24(0x2f5566), 1, radius));
+    button.add_theme_stylebox_override("hover",
+                                       box(Color::from_rgb24(0x12303f, 0.9f), TEXT, 1, radius));
+    button.add_theme_stylebox_override("pressed",
+                                       box(Color::from_rgb24(0x0f3a48, 0.95f), ACCENT, 2, radius));
+    button.add_theme_stylebox_override("hover_pressed",
+                                       box(Color::from_rgb24(0x0f3a48, 0.95f), ACCENT, 2, radius));
+    button.add_theme_stylebox_override(
+        "disabled", box(Color::from_rgb24(0x0a1f2b, 0.5f), Color::from_rgb24(0x26404c), 1, radius));
     auto ring = box(Color(0, 0, 0, 0), FOCUS_RING, 3, radius + 2);
     ring->draw_center = false;
     ring->set_expand_margin_all(3);
@@ -84,7 +84,7 @@ void style_pill(engine::Button &button, Color text, float radius) {
     for (const char *name : {"font_color", "font_hover_color", "font_pressed_color",
                              "font_hover_pressed_color", "font_focus_color"})
         button.add_theme_color_override(name, text);
-    button.add_theme_color_override("font_disabled_color", hex(0x6b8592));
+    button.add_theme_color_override("font_disabled_color", Color::from_rgb24(0x6b8592));
 }
 
 engine::Label *make_label(const std::string &text, Color colour) {

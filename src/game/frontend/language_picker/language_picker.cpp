@@ -33,20 +33,15 @@ using engine::Color;
 using engine::Side;
 using engine::Vector2;
 
-constexpr Color hex(unsigned rgb, float alpha = 1.0f) {
-    return Color(float((rgb >> 16) & 0xff) / 255.0f, float((rgb >> 8) & 0xff) / 255.0f,
-                 float(rgb & 0xff) / 255.0f, alpha);
-}
-
-const Color ACCENT = hex(0x41e9ff);
-const Color SELECTED_FILL = hex(0x10404c);
-const Color PLAIN_FILL = hex(0x152b37);
-const Color PLAIN_EDGE = hex(0x355463);
-const Color LIGHT_TEXT = hex(0xe8f4fa);
-const Color MUTED_TEXT = hex(0x9fb8c7);
-const Color PANEL_FILL = hex(0x0b1c27, 0.94f);
-const Color DARK_TEXT = hex(0x06131a);
-const Color FOCUS_RING = hex(0xffe6a4);
+const Color ACCENT = Color::from_rgb24(0x41e9ff);
+const Color SELECTED_FILL = Color::from_rgb24(0x10404c);
+const Color PLAIN_FILL = Color::from_rgb24(0x152b37);
+const Color PLAIN_EDGE = Color::from_rgb24(0x355463);
+const Color LIGHT_TEXT = Color::from_rgb24(0xe8f4fa);
+const Color MUTED_TEXT = Color::from_rgb24(0x9fb8c7);
+const Color PANEL_FILL = Color::from_rgb24(0x0b1c27, 0.94f);
+const Color DARK_TEXT = Color::from_rgb24(0x06131a);
+const Color FOCUS_RING = Color::from_rgb24(0xffe6a4);
 const Color SKY_TINT(0.32f, 0.44f, 0.53f, 1.0f);
 constexpr float SHADE = 0.68f;
 
@@ -81,7 +76,8 @@ void set_button_colours(engine::Button &button, Color text) {
 
 void style_plain_button(engine::Button &button, int font_size) {
     button.add_theme_stylebox_override("normal", box(PLAIN_FILL, PLAIN_EDGE, 1, 12));
-    button.add_theme_stylebox_override("hover", box(hex(0x1b3846), LIGHT_TEXT, 1, 12));
+    button.add_theme_stylebox_override("hover",
+                                       box(Color::from_rgb24(0x1b3846), LIGHT_TEXT, 1, 12));
     button.add_theme_stylebox_override("pressed", box(SELECTED_FILL, ACCENT, 2, 12));
     button.add_theme_stylebox_override("hover_pressed", box(SELECTED_FILL, ACCENT, 2, 12));
     button.add_theme_stylebox_override("disabled", box(PLAIN_FILL, PLAIN_EDGE, 1, 12));
@@ -92,9 +88,11 @@ void style_plain_button(engine::Button &button, int font_size) {
 
 void style_primary_button(engine::Button &button, int font_size) {
     button.add_theme_stylebox_override("normal", box(ACCENT, ACCENT, 2, 12));
-    button.add_theme_stylebox_override("hover", box(hex(0x7ff1ff), LIGHT_TEXT, 2, 12));
-    button.add_theme_stylebox_override("pressed", box(hex(0x2fbfd2), ACCENT, 2, 12));
-    button.add_theme_stylebox_override("hover_pressed", box(hex(0x2fbfd2), ACCENT, 2, 12));
+    button.add_theme_stylebox_override("hover",
+                                       box(Color::from_rgb24(0x7ff1ff), LIGHT_TEXT, 2, 12));
+    button.add_theme_stylebox_override("pressed", box(Color::from_rgb24(0x2fbfd2), ACCENT, 2, 12));
+    button.add_theme_stylebox_override("hover_pressed",
+                                       box(Color::from_rgb24(0x2fbfd2), ACCENT, 2, 12));
     button.add_theme_stylebox_override("focus", focus_ring(12));
     set_button_colours(button, DARK_TEXT);
     button.add_theme_font_size_override("font_size", font_size);
@@ -191,7 +189,8 @@ void LanguagePicker::_build() {
     _search->set_clear_button_enabled(true);
     _search->set_custom_minimum_size(Vector2(0, 52));
     _search->add_theme_font_size_override("font_size", 18);
-    _search->add_theme_stylebox_override("normal", box(hex(0x0e2330), PLAIN_EDGE, 1, 12, 16, 8));
+    _search->add_theme_stylebox_override(
+        "normal", box(Color::from_rgb24(0x0e2330), PLAIN_EDGE, 1, 12, 16, 8));
     _search->add_theme_stylebox_override("focus", focus_ring(12));
     _search->add_theme_color_override("font_color", LIGHT_TEXT);
     _search->add_theme_color_override("font_placeholder_color", MUTED_TEXT);
@@ -279,10 +278,11 @@ void LanguagePicker::_style_language_button(engine::Button *button, bool selecte
         set_button_colours(*button, ACCENT);
     } else {
         button->add_theme_stylebox_override("normal", box(PLAIN_FILL, PLAIN_EDGE, 1, radius));
-        button->add_theme_stylebox_override("hover", box(hex(0x1b3846), LIGHT_TEXT, 1, radius));
+        button->add_theme_stylebox_override(
+            "hover", box(Color::from_rgb24(0x1b3846), LIGHT_TEXT, 1, radius));
         button->add_theme_stylebox_override("pressed", box(PLAIN_FILL, PLAIN_EDGE, 1, radius));
-        button->add_theme_stylebox_override("hover_pressed",
-                                            box(hex(0x1b3846), LIGHT_TEXT, 1, radius));
+        button->add_theme_stylebox_override(
+            "hover_pressed", box(Color::from_rgb24(0x1b3846), LIGHT_TEXT, 1, radius));
         set_button_colours(*button, LIGHT_TEXT);
     }
     button->add_theme_stylebox_override("focus", focus_ring(radius));
@@ -435,8 +435,8 @@ void LanguagePicker::_layout() {
 
     _background->set_position(Vector2(-20, -20));
     _background->set_size(Vector2(s.x + 40, s.y + 40));
-    _panel->add_theme_stylebox_override(
-        "panel", box(PANEL_FILL, hex(0x2a4a5a), 1, 22, m.inner_margin, m.inner_margin));
+    _panel->add_theme_stylebox_override("panel", box(PANEL_FILL, Color::from_rgb24(0x2a4a5a), 1, 22,
+                                                     m.inner_margin, m.inner_margin));
     _panel->set_position(m.panel.position);
     _panel->set_size(m.panel.size);
     _rows->set_separation(int(m.row_gap));

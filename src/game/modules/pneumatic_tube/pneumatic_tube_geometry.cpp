@@ -99,11 +99,11 @@ PneumaticTubeGeometry::Parts PneumaticTubeGeometry::build(const FrameAt &frame, 
     glass->transparency = engine::StandardMaterial::Transparency::Alpha;
     glass->cull = engine::CullMode::Disabled;
     glass->roughness = 0.18f;
-    auto brass = Kit::material(*engine::Color::from_html("b68339"), 0.72f);
-    auto dark = Kit::material(*engine::Color::from_html("12313a"), 0.6f);
-    auto light = Kit::material(*engine::Color::from_html("46dce9"), 0.15f);
+    auto brass = Kit::material(engine::Color::from_rgb24(0xb68339), 0.72f);
+    auto dark = Kit::material(engine::Color::from_rgb24(0x12313a), 0.6f);
+    auto light = Kit::material(engine::Color::from_rgb24(0x46dce9), 0.15f);
     light->emission_enabled = true;
-    light->emission = *engine::Color::from_html("39cadb");
+    light->emission = engine::Color::from_rgb24(0x39cadb);
     light->emission_energy_multiplier = 0.6f;
     parts.light = light;
     auto wood = Kit::wood();

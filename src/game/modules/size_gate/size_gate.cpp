@@ -29,10 +29,6 @@ namespace {
 
 constexpr float PI = std::numbers::pi_v<float>;
 
-engine::Color hex(const char *text) {
-    return engine::Color::from_html(text).value_or(engine::Color(1, 1, 1, 1));
-}
-
 // The arches are drawn at the kit's portal size and stretched to the gate's opening.
 const engine::Vector3 ARCH_SCALE(2.0f, 1.6f, 1.5f);
 
@@ -66,9 +62,9 @@ engine::Variant SizeGate::get_setting(std::string_view key) const {
 }
 
 SizeGate::Style SizeGate::style_for(double factor) {
-    if (factor < 0.9) return {"MINI", hex("9f83ff"), -1.0f};
-    if (factor <= 1.1) return {"NORMAL", hex("48e2ef"), 1.0f};
-    return {"GÉANT", hex("ffbc63"), 1.0f};
+    if (factor < 0.9) return {"MINI", engine::Color::from_rgb24(0x9f83ff), -1.0f};
+    if (factor <= 1.1) return {"NORMAL", engine::Color::from_rgb24(0x48e2ef), 1.0f};
+    return {"GÉANT", engine::Color::from_rgb24(0xffbc63), 1.0f};
 }
 
 void SizeGate::_ready() {
@@ -84,8 +80,8 @@ void SizeGate::_ready() {
 void SizeGate::_build() {
     using Kit = WorkshopVisuals;
     auto wood = Kit::wood();
-    auto brass = Kit::material(hex("ad7637"), 0.78f);
-    auto dark = Kit::material(hex("11343d"), 0.65f);
+    auto brass = Kit::material(engine::Color::from_rgb24(0xad7637), 0.78f);
+    auto dark = Kit::material(engine::Color::from_rgb24(0x11343d), 0.65f);
     _glow = Kit::material(engine::Color(1, 1, 1, 1));
     _glow->emission_enabled = true;
     _glow->emission_energy_multiplier = 0.7f;

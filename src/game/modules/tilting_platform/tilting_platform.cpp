@@ -26,10 +26,6 @@ double clamped(double value, double low, double high, double fallback) {
     return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
 }
 
-engine::Color hex(const char *text) {
-    return engine::Color::from_html(text).value_or(engine::Color(1, 1, 1));
-}
-
 }  // namespace
 
 void TiltingPlatform::set_max_tilt_degrees(double value) {
@@ -142,11 +138,11 @@ void TiltingPlatform::_build_model() {
     _deck->set_sync_to_physics(!is_preview());
 
     auto wood = Kit::wood();
-    auto dark = Kit::material(hex("13333c"), 0.65f);
-    auto brass = Kit::material(hex("b37c37"), 0.75f);
-    _glow = Kit::material(hex("48e2ef"), 0.2f);
+    auto dark = Kit::material(engine::Color::from_rgb24(0x13333c), 0.65f);
+    auto brass = Kit::material(engine::Color::from_rgb24(0xb37c37), 0.75f);
+    _glow = Kit::material(engine::Color::from_rgb24(0x48e2ef), 0.2f);
     _glow->emission_enabled = true;
-    _glow->emission = hex("29d3e2");
+    _glow->emission = engine::Color::from_rgb24(0x29d3e2);
     _glow->emission_energy_multiplier = REST_GLOW;
 
     Kit::box(_deck, "WoodDeck", {0, -0.18f, 0}, {w, 0.36f, d}, wood);

@@ -32,14 +32,10 @@ double clamped(double value, double low, double high, double fallback) {
     return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
 }
 
-engine::Color hex(const char *text) {
-    return engine::Color::from_html(text).value_or(engine::Color(1, 1, 1));
-}
-
 std::shared_ptr<engine::StandardMaterial> make_glow() {
-    auto glow = Kit::material(hex("4ad7e6"), 0.2f);
+    auto glow = Kit::material(engine::Color::from_rgb24(0x4ad7e6), 0.2f);
     glow->emission_enabled = true;
-    glow->emission = hex("35cee0");
+    glow->emission = engine::Color::from_rgb24(0x35cee0);
     glow->emission_energy_multiplier = 0.65f;
     return glow;
 }
@@ -164,8 +160,8 @@ void UnfoldingBridge::reset_state() {
 
 void UnfoldingBridge::_build_landing(const char *name, float centre_z) {
     const float w = static_cast<float>(_width);
-    auto dark = Kit::material(hex("153640"), 0.7f);
-    auto brass = Kit::material(hex("bb8338"), 0.78f);
+    auto dark = Kit::material(engine::Color::from_rgb24(0x153640), 0.7f);
+    auto brass = Kit::material(engine::Color::from_rgb24(0xbb8338), 0.78f);
     auto glow = make_glow();
     auto *landing = _assembly->create_child<engine::StaticBody3D>(name);
     landing->set_position({0, 0, centre_z});
@@ -198,8 +194,8 @@ void UnfoldingBridge::_build_model() {
     const float span = static_cast<float>(bridge_length());
     _assembly = create_child<engine::Node3D>("BridgeAssembly");
 
-    auto dark = Kit::material(hex("153640"), 0.7f);
-    auto brass = Kit::material(hex("bb8338"), 0.78f);
+    auto dark = Kit::material(engine::Color::from_rgb24(0x153640), 0.7f);
+    auto brass = Kit::material(engine::Color::from_rgb24(0xbb8338), 0.78f);
     auto wood = Kit::wood();
 
     _build_landing("Departure", LANDING_LENGTH / 2);
@@ -253,7 +249,8 @@ void UnfoldingBridge::_pose(int index) {
     const double e = a * a * (3.0 - 2.0 * a);
     if (panel.body) panel.body->set_rotation({-HALF_PI * static_cast<float>(1.0 - e), 0, 0});
     if (panel.glow) {
-        const engine::Color colour = hex(a > OPEN_COLOUR_FROM ? "4ad7e6" : "eba94c");
+        const engine::Color colour =
+            engine::Color::from_rgb24(a > OPEN_COLOUR_FROM ? 0x4ad7e6 : 0xeba94c);
         panel.glow->albedo_color = colour;
         panel.glow->emission = colour;
         panel.glow->emission_energy_multiplier = static_cast<float>(0.12 + e);

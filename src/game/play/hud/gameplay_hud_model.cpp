@@ -14,10 +14,6 @@ bool is_editor_test(HudRunKind kind) {
     return kind == HudRunKind::EditorTestToEditor || kind == HudRunKind::EditorTestToLibrary;
 }
 
-engine::Color hex(const char *code) {
-    return engine::Color::from_html(code).value_or(engine::Color(1, 1, 1, 1));
-}
-
 }  // namespace
 
 void GameplayHudModel::configure_lives(int starting) {
@@ -166,7 +162,7 @@ HudPanelTexts GameplayHudModel::panel_texts(const HudPanelInput &in) {
             break;
     }
     out.world_times_shown = in.kind != HudRunKind::Practice && !test;
-    out.accent = hex(in.kind == HudRunKind::BonusCourse ? BONUS_ACCENT : NORMAL_ACCENT);
+    out.accent = in.kind == HudRunKind::BonusCourse ? BONUS_ACCENT : NORMAL_ACCENT;
 
     out.resume_shown = !in.run_failed;
     out.continue_shown = in.run_failed && !test && in.reward_available;
@@ -182,7 +178,7 @@ HudPanelTexts GameplayHudModel::panel_texts(const HudPanelInput &in) {
         else if (in.kind == HudRunKind::EditorTestToLibrary)
             out.hint = tr("Your creation is saved. Return to My Creations to manage it.");
     } else {
-        out.accent = hex(FAILURE_ACCENT);
+        out.accent = FAILURE_ACCENT;
         out.subtitle = tr("NO LIVES REMAINING");
         if (out.continue_shown)
             out.hint = engine::safe_format(

@@ -74,9 +74,9 @@ struct HudTouchInput {
 
 class GameplayHudModel {
 public:
-    static constexpr const char *NORMAL_ACCENT = "41e9ff";
-    static constexpr const char *BONUS_ACCENT = "ffd166";
-    static constexpr const char *FAILURE_ACCENT = "ff6478";
+    static constexpr engine::Color NORMAL_ACCENT = engine::Color::from_rgb24(0x41e9ff);
+    static constexpr engine::Color BONUS_ACCENT = engine::Color::from_rgb24(0xffd166);
+    static constexpr engine::Color FAILURE_ACCENT = engine::Color::from_rgb24(0xff6478);
     static constexpr int COMMUNITY_DEFAULT_LIVES = 5;
     static constexpr double OPEN_SECONDS = 0.24;
     static constexpr double CLOSE_SECONDS = 0.14;

@@ -166,7 +166,7 @@ void LivesDisplay::set_lives(int remaining) {
             count->set_auto_translate(false);
             count->set_text(engine::safe_format(" \xC3\x97 %d", {remaining}));
             count->add_theme_font_size_override("font_size", 18);
-            count->add_theme_color_override("font_color", *engine::Color::from_html("eafcff"));
+            count->add_theme_color_override("font_color", engine::Color::from_rgb24(0xeafcff));
             count->add_theme_color_override("font_shadow_color",
                                             engine::Color(0.025f, 0.045f, 0.055f, 0.9f));
             count->add_theme_constant_override("shadow_offset_x", 1);

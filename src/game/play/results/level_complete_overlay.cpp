@@ -28,10 +28,6 @@ const engine::Color SHADOW(0.0f, 0.0f, 0.0f, 0.55f);
 constexpr float CARD_WIDTH = 600.0f;
 constexpr float VIEW_MARGIN = 24.0f;
 
-engine::Color hex(const char *code) {
-    return engine::Color::from_html(code).value();
-}
-
 // Unique in the panel, which owns every node it builds.
 template <class T>
 T *own(engine::Node &panel, engine::Node *parent, T *node, const char *name, bool unique = true) {
@@ -129,15 +125,15 @@ void LevelCompleteOverlay::_build() {
     _best_value = make_label(*this, times, "BestValue", 34, screen_style::accent());
     for (engine::Label *value : {_time_value, _best_value}) value->set_auto_translate(false);
 
-    _record = make_label(*this, stack, "RecordLabel", 18, hex(RunResultsModel::SAVED_COLOUR),
-                         RECORD_TEXT);
+    _record =
+        make_label(*this, stack, "RecordLabel", 18, RunResultsModel::SAVED_COLOUR, RECORD_TEXT);
     _record->set_visible(false);
 
     _vote_count = make_label(*this, stack, "VoteCount", 18, screen_style::text_colour());
     _vote_count->set_auto_translate(false);
     _vote_count->set_visible(false);
     // Written once, already translated: a status line stays as it was through a language change.
-    _vote_status = make_label(*this, stack, "VoteStatus", 15, hex(RunResultsModel::HINT_COLOUR));
+    _vote_status = make_label(*this, stack, "VoteStatus", 15, RunResultsModel::HINT_COLOUR);
     _vote_status->set_auto_translate(false);
     _vote_status->set_autowrap_mode(engine::TextBreakMode::WordSmart);
     _vote_status->set_visible(false);
@@ -256,7 +252,7 @@ void LevelCompleteOverlay::_refresh_vote() {
     screen_style::fit_caption(_vote);
     if (_vote_status->text().empty()) {
         _vote_status->set_text(engine::tr(RunResultsModel::VOTE_HINT));
-        _vote_status->add_theme_color_override("font_color", hex(RunResultsModel::HINT_COLOUR));
+        _vote_status->add_theme_color_override("font_color", RunResultsModel::HINT_COLOUR);
         _vote_status->set_visible(true);
     }
 }
@@ -296,12 +292,12 @@ engine::Task<> LevelCompleteOverlay::_on_vote_pressed() {
     _vote_status->set_visible(true);
     if (answer.ok || answer.already_voted) {
         _vote_status->set_text(engine::tr(RunResultsModel::VOTE_SAVED));
-        _vote_status->add_theme_color_override("font_color", hex(RunResultsModel::SAVED_COLOUR));
+        _vote_status->add_theme_color_override("font_color", RunResultsModel::SAVED_COLOUR);
         _menu->grab_focus();
     } else {
         _vote_status->set_text(
             engine::tr(answer.error.empty() ? RunResultsModel::VOTE_FAILED : answer.error));
-        _vote_status->add_theme_color_override("font_color", hex(RunResultsModel::FAILED_COLOUR));
+        _vote_status->add_theme_color_override("font_color", RunResultsModel::FAILED_COLOUR);
         _vote->set_text(RunResultsModel::TRY_AGAIN);
         screen_style::fit_caption(_vote);
         // The button lost the focus while it was disabled; the player is still on it.

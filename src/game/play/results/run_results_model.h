@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/io/json.h"
+#include "engine/math/color.h"
 #include "game/core/run_result.h"
 
 namespace velmora {
@@ -41,9 +42,9 @@ struct RunResultsModel {
     static constexpr const char *VOTE_SAVED = "Vote saved. This level moves up the Community list.";
     static constexpr const char *VOTE_FAILED = "VOTE FAILED";
     static constexpr const char *TRY_AGAIN = "TRY AGAIN";
-    static constexpr const char *HINT_COLOUR = "83a0a7";
-    static constexpr const char *SAVED_COLOUR = "63f2b0";
-    static constexpr const char *FAILED_COLOUR = "ff6478";
+    static constexpr engine::Color HINT_COLOUR = engine::Color::from_rgb24(0x83a0a7);
+    static constexpr engine::Color SAVED_COLOUR = engine::Color::from_rgb24(0x63f2b0);
+    static constexpr engine::Color FAILED_COLOUR = engine::Color::from_rgb24(0xff6478);
 
     // `bonus`: the course table knows the course as a bonus course. `with_course_table`: the
     // course table is there to format the times (without it they read NO_TIME).

@@ -2,6 +2,7 @@
 // panel's texts for each kind of run, the focus ring and the touch-control rule.
 #include "game/play/hud/gameplay_hud_model.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 #include <gtest/gtest.h>
@@ -10,10 +11,6 @@ namespace velmora {
 namespace {
 
 using State = GameplayHudModel::State;
-
-engine::Color hex(const char *code) {
-    return *engine::Color::from_html(code);
-}
 
 TEST(GameplayHudModel, TheLastLifeFailsTheRunAndLaterLossesChangeNothing) {
     GameplayHudModel model;
@@ -118,25 +115,26 @@ TEST(GameplayHudModel, ThePausePanelSaysWhatKindOfRunItIs) {
     struct Case {
         HudRunKind kind;
         int level;
-        const char *level_line, *resume, *restart, *leave, *subtitle, *hint, *accent;
+        const char *level_line, *resume, *restart, *leave, *subtitle, *hint;
+        std::uint32_t accent;
         bool world_times;
     };
     const char *paused = "RUN PAUSED  /  TIMER STOPPED";
     for (const Case &c : std::initializer_list<Case>{
              {HudRunKind::FixedCourse, 7, "LEVEL 07", "RESUME", "RESTART LEVEL", "MAIN MENU",
-              paused, "", "41e9ff", true},
+              paused, "", 0x41e9ff, true},
              {HudRunKind::BonusCourse, 37, "BONUS B1", "RESUME", "RESTART LEVEL", "MAIN MENU",
-              paused, "", "ffd166", true},
+              paused, "", 0xffd166, true},
              {HudRunKind::Practice, 0, "PRACTICE", "RESUME", "RESTART LEVEL", "MAIN MENU", paused,
-              "", "41e9ff", false},
+              "", 0x41e9ff, false},
              {HudRunKind::CommunityCourse, 0, "COMMUNITY LEVEL", "RESUME", "RESTART LEVEL",
-              "BACK TO COMMUNITY", paused, "", "41e9ff", true},
+              "BACK TO COMMUNITY", paused, "", 0x41e9ff, true},
              {HudRunKind::EditorTestToEditor, 0, "EDITOR TEST", "RESUME TEST", "RESTART TEST",
               "BACK TO EDITOR", "TEST PAUSED",
-              "Your draft is kept. Return to the editor to keep building.", "41e9ff", false},
+              "Your draft is kept. Return to the editor to keep building.", 0x41e9ff, false},
              {HudRunKind::EditorTestToLibrary, 0, "LEVEL TEST", "RESUME TEST", "RESTART TEST",
               "BACK TO COMMUNITY", "TEST PAUSED",
-              "Your creation is saved. Return to My Creations to manage it.", "41e9ff", false}}) {
+              "Your creation is saved. Return to My Creations to manage it.", 0x41e9ff, false}}) {
         HudPanelInput in;
         in.kind = c.kind;
         in.level = c.level;
@@ -151,7 +149,7 @@ TEST(GameplayHudModel, ThePausePanelSaysWhatKindOfRunItIs) {
         EXPECT_EQ(t.subtitle, c.subtitle);
         EXPECT_EQ(t.hint, c.hint);
         EXPECT_EQ(t.hint_shown, *c.hint != '\0');
-        EXPECT_EQ(t.accent, hex(c.accent));
+        EXPECT_EQ(t.accent, engine::Color::from_rgb24(c.accent));
         EXPECT_EQ(t.world_times_shown, c.world_times);
         EXPECT_TRUE(t.resume_shown);
         EXPECT_FALSE(t.continue_shown);  // never before a failure
@@ -188,7 +186,7 @@ TEST(GameplayHudModel, TheFailurePanelOffersTheAdvertOnlyOutsideEditorTests) {
         const HudPanelTexts t = GameplayHudModel::panel_texts(in);
         SCOPED_TRACE(c.hint);
         EXPECT_EQ(t.subtitle, "NO LIVES REMAINING");
-        EXPECT_EQ(t.accent, hex("ff6478"));  // whatever the kind of run
+        EXPECT_EQ(t.accent, engine::Color::from_rgb24(0xff6478));  // whatever the kind of run
         EXPECT_FALSE(t.resume_shown);
         EXPECT_FALSE(t.icon_shown);
         EXPECT_FALSE(t.best_block_shown);

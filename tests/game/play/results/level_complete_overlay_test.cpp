@@ -280,7 +280,7 @@ TEST_F(LevelCompleteOverlayTest, AJustDownloadedCommunityCourseTakesOneVote) {
     EXPECT_TRUE(shown(panel, "VoteStatus"));
     EXPECT_EQ(text(panel, "VoteStatus"), RunResultsModel::VOTE_HINT);
     EXPECT_EQ(panel->label("VoteStatus")->get_theme_color("font_color"),
-              engine::Color::from_html(RunResultsModel::HINT_COLOUR).value());
+              RunResultsModel::HINT_COLOUR);
     EXPECT_EQ(focused(), panel->menu_button());
     EXPECT_EQ(panel->menu_button()->focus_neighbor(engine::Side::Left), vote);
     EXPECT_EQ(vote->focus_neighbor(engine::Side::Right), panel->menu_button());
@@ -300,7 +300,7 @@ TEST_F(LevelCompleteOverlayTest, AJustDownloadedCommunityCourseTakesOneVote) {
     EXPECT_EQ(text(panel, "VoteCount"), "8 VOTES");
     EXPECT_EQ(text(panel, "VoteStatus"), RunResultsModel::VOTE_SAVED);
     EXPECT_EQ(panel->label("VoteStatus")->get_theme_color("font_color"),
-              engine::Color::from_html(RunResultsModel::SAVED_COLOUR).value());
+              RunResultsModel::SAVED_COLOUR);
     EXPECT_EQ(focused(), panel->menu_button());
     // With the vote spent, MENU leads only to itself.
     EXPECT_EQ(panel->menu_button()->focus_neighbor(engine::Side::Left), panel->menu_button());
@@ -322,7 +322,7 @@ TEST_F(LevelCompleteOverlayTest, ARefusedVoteSaysWhyAndCanBeSentAgain) {
         votes->answer_now.emit();
         EXPECT_EQ(text(panel, "VoteStatus"), shown_text);
         EXPECT_EQ(panel->label("VoteStatus")->get_theme_color("font_color"),
-                  engine::Color::from_html(RunResultsModel::FAILED_COLOUR).value());
+                  RunResultsModel::FAILED_COLOUR);
         EXPECT_EQ(vote->text(), RunResultsModel::TRY_AGAIN);
         EXPECT_FALSE(vote->is_disabled());
         EXPECT_EQ(focused(), vote);
