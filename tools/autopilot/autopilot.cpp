@@ -135,6 +135,19 @@ void usage(FILE *out) {
                  velmora::PlayScenes::TEST_COURSE_SCENE, LOSS_INTERVAL);
 }
 
+// The course number `text` gives after `option`, from 1 to the last course of the table; 0, with
+// the complaint printed, when there is none or it is not one.
+int course_number(const std::string &option, const char *text) {
+    char *end = nullptr;
+    const long n = text ? std::strtol(text, &end, 10) : 0;
+    if (!text || *end != '\0' || n < 1 || n > velmora::LevelManager::TOTAL_LEVELS) {
+        std::fprintf(stderr, "%s needs a course number from 1 to %d\n", option.c_str(),
+                     velmora::LevelManager::TOTAL_LEVELS);
+        return 0;
+    }
+    return int(n);
+}
+
 // 0 to go on, else the exit code (-1: success, e.g. --help).
 int parse(int argc, char **argv, Options &options) {
     for (int i = 1; i < argc; ++i) {
@@ -178,26 +191,13 @@ int parse(int argc, char **argv, Options &options) {
                 return 2;
             }
             (a == "--pause-at" ? options.pause_at : options.lose_lives_at) = t;
-        } else if (a == "--as-course") {
-            const char *v = value("a course number");
-            char *end = nullptr;
-            const long n = v ? std::strtol(v, &end, 10) : 0;
-            if (!v || *end != '\0' || n < 1 || n > velmora::LevelManager::TOTAL_LEVELS) {
-                std::fprintf(stderr, "--as-course needs a course number from 1 to %d\n",
-                             velmora::LevelManager::TOTAL_LEVELS);
-                return 2;
-            }
-            options.as_course = int(n);
-        } else if (a == "--course") {
-            const char *v = value("a course number");
-            char *end = nullptr;
-            const long n = v ? std::strtol(v, &end, 10) : 0;
-            if (!v || *end != '\0' || n < 1 || n > velmora::LevelManager::TOTAL_LEVELS) {
-                std::fprintf(stderr, "--course needs a course number from 1 to %d\n",
-                             velmora::LevelManager::TOTAL_LEVELS);
-                return 2;
-            }
-            options.courses.push_back(int(n));
+        } else if (a == "--as-course" || a == "--course") {
+            const int n = course_number(a, value("a course number"));
+            if (n == 0) return 2;
+            if (a == "--as-course")
+                options.as_course = n;
+            else
+                options.courses.push_back(n);
         } else if (a == "--language") {
             const char *v = value("a language code");
             if (!v) return 2;
