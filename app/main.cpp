@@ -6,19 +6,18 @@
 //   velmora --version                     prints the engine revision
 //   velmora -- --community-url URL        the game's own arguments follow "--"; this one uses
 //                                         URL as the community address for the run
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "engine/audio/audio_server.h"
 #include "engine/core/build_identity.h"
 #include "engine/core/build_info.h"
 #include "engine/core/clock.h"
 #include "engine/core/error.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
@@ -28,10 +27,10 @@
 #include "engine/platform/sdl_event_pump.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/gui_viewport.h"
+#include "engine/ui/window_presenter.h"
 #include "engine/ui/window_root.h"
 #include "game/core/game_registration.h"
 #include "game/core/game_startup.h"
-#include "game_window.h"
 
 namespace {
 
@@ -103,11 +102,17 @@ int main(int argc, char **argv) {
 
     // Opened before the tree and closed after it, so the tree's GPU resources are freed while
     // their context still exists.
-    std::unique_ptr<velmora::GameWindow> window;
+    std::unique_ptr<engine::WindowPresenter> window;
     if (!options.headless) {
+        engine::RenderContextOptions window_options;
+        window_options.title = "Velmora";
         std::string error;
-        window = velmora::GameWindow::open(error);
-        if (!window) engine::log_warning("No window (%s); running without one", error);
+        window = engine::WindowPresenter::open(window_options, error);
+        if (window)
+            engine::log_info("Window open: %s on %s", window->context().gl_version(),
+                             window->context().gl_renderer());
+        else
+            engine::log_warning("No window (%s); running without one", error);
     }
 
     // One action map for the whole run: the interface actions, plus the gameplay actions that
@@ -141,9 +146,7 @@ int main(int argc, char **argv) {
 
     // Frames are paced to the physics rate by the clock (with a window the buffer swap may also
     // wait for the display).
-    const auto frame_length =
-        std::chrono::microseconds(1000000 / engine::SceneTree::PHYSICS_TICKS_PER_SECOND);
-    auto next_frame = std::chrono::steady_clock::now();
+    engine::FramePacer pacer;
     long long frames = 0;
     while (!tree.quit_requested()) {
         if (options.quit_after >= 0 && frames >= options.quit_after) break;
@@ -151,10 +154,7 @@ int main(int argc, char **argv) {
         tree.run_frame();
         if (window) window->present(root);
         ++frames;
-        next_frame += frame_length;
-        const auto now = std::chrono::steady_clock::now();
-        if (next_frame < now) next_frame = now;  // a long frame does not make the next ones rush
-        std::this_thread::sleep_until(next_frame);
+        pacer.wait();
     }
     return tree.quit_requested() ? tree.exit_code() : EXIT_SUCCESS;
 }

@@ -27,35 +27,31 @@
 // Prints one JSON line per course, {"path", "finished", "time", "shown_time", "lives_lost",
 // "attempts", "frames"} ("shown_time" as the results panel shows it), then
 // "N finished, M failed"; exits 0 only when every course finished.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "course_pilot.h"
 #include "engine/audio/audio_server.h"
 #include "engine/core/clock.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/io/json.h"
 #include "engine/platform/sdl_event_pump.h"
-#include "engine/render/canvas_command.h"
-#include "engine/render/canvas_frame.h"
-#include "engine/render/canvas_renderer.h"
 #include "engine/render/render_context.h"
-#include "engine/render/render_target.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/gui_viewport.h"
 #include "engine/ui/label.h"
+#include "engine/ui/window_presenter.h"
 #include "engine/ui/window_root.h"
 #include "game/community/community_level_service.h"
 #include "game/core/game_registration.h"
@@ -332,46 +328,6 @@ struct RunReport {
     std::uint64_t frames = 0;
 };
 
-// The program's window, drawn like the game's: the root's 3D picture with the canvas over it.
-class PilotWindow {
-public:
-    static std::unique_ptr<PilotWindow> open(std::string &error) {
-        engine::RenderContextOptions options;
-        options.title = "Velmora autopilot";
-        options.width = 1280;
-        options.height = 720;
-        options.resizable = false;
-        auto context = engine::RenderContext::create(options, &error);
-        if (!context) return nullptr;
-        auto window = std::make_unique<PilotWindow>();
-        window->_context = std::move(context);
-        return window;
-    }
-    void present(engine::SubViewport &root) {
-        const int width = _context->drawable_width(), height = _context->drawable_height();
-        if (width <= 0 || height <= 0) return;
-        if (root.get_width() != width || root.get_height() != height) root.set_size(width, height);
-        _context->make_current();
-        if (!_screen.configure(width, height, 0, false)) return;
-        std::vector<engine::CanvasCommand> picture(1);
-        picture[0].kind = engine::CanvasCommand::Kind::Texture;
-        picture[0].texture = root.get_texture();
-        picture[0].rect = engine::Rect2(0, 0, float(width), float(height));
-        std::vector<engine::CanvasRenderer::Item> items(1);
-        items[0].commands = &picture;
-        for (const auto &item :
-             engine::CanvasFrame::render_items(engine::CanvasFrame::collect(&root)))
-            items.push_back(item);
-        _context->canvas().render(items, _screen, engine::Color(0, 0, 0, 1));
-        _context->present(_screen);
-        _context->swap_buffers();
-    }
-
-private:
-    std::unique_ptr<engine::RenderContext> _context;
-    engine::RenderTarget _screen;
-};
-
 class Autopilot {
 public:
     Autopilot(const Options &options, engine::Clock &clock, std::unique_ptr<engine::Node> root)
@@ -397,7 +353,7 @@ public:
     }
 
     engine::SceneTree &tree() { return _tree; }
-    void set_window(PilotWindow *window, engine::SubViewport *root) {
+    void set_window(engine::WindowPresenter *window, engine::SubViewport *root) {
         _window = window;
         _root_viewport = root;
     }
@@ -709,12 +665,9 @@ private:
     void _frame() {
         if (_window) {
             _tree.run_frame();
+            _window->fit(*_root_viewport);
             _window->present(*_root_viewport);
-            _next +=
-                std::chrono::microseconds(1000000 / engine::SceneTree::PHYSICS_TICKS_PER_SECOND);
-            const auto now = std::chrono::steady_clock::now();
-            if (_next < now) _next = now;
-            std::this_thread::sleep_until(_next);
+            _pacer.wait();
         } else {
             static_cast<engine::ManualClock &>(_tree.clock())
                 .advance(engine::SceneTree::PHYSICS_STEP);
@@ -730,9 +683,9 @@ private:
     std::unique_ptr<engine::SdlEventPump> _pump;
     std::string _scene_path;            // the scene being played
     std::vector<Vector3> _level_route;  // the route of the level file being played
-    PilotWindow *_window = nullptr;
+    engine::WindowPresenter *_window = nullptr;
     engine::SubViewport *_root_viewport = nullptr;
-    std::chrono::steady_clock::time_point _next = std::chrono::steady_clock::now();
+    engine::FramePacer _pacer;
 };
 
 }  // namespace
@@ -750,10 +703,15 @@ int main(int argc, char **argv) {
     }
     setenv("VELMORA_USER_DIR", user_dir.c_str(), 1);
 
-    std::unique_ptr<PilotWindow> window;
+    std::unique_ptr<engine::WindowPresenter> window;
     if (options.window) {
+        engine::RenderContextOptions window_options;
+        window_options.title = "Velmora autopilot";
+        window_options.width = 1280;
+        window_options.height = 720;
+        window_options.resizable = false;
         std::string error;
-        window = PilotWindow::open(error);
+        window = engine::WindowPresenter::open(window_options, error);
         if (!window) {
             std::fprintf(stderr, "no window: %s\n", error.c_str());
             return 1;

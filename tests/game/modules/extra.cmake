@@ -1,11 +1,11 @@
 # The module showcases are programs of their own, not part of the test binary: they show the
 # built modules live in lit scenes in a real window, for a look or a screenshot. They share one
-# stage (window, tree, light, deck, main loop).
+# stage (the preview window, light, deck and loop).
 get_target_property(module_test_sources ${target} SOURCES)
 list(FILTER module_test_sources EXCLUDE REGEX "/preview/")
 set_target_properties(${target} PROPERTIES SOURCES "${module_test_sources}")
 add_library(velmora_showcase_stage STATIC ${dir}/preview/showcase_stage.cpp)
-target_link_libraries(velmora_showcase_stage PUBLIC velmora_test_support velmora_game)
+target_link_libraries(velmora_showcase_stage PUBLIC velmora_test_support velmora_preview_window)
 add_executable(velmora_module_showcase ${dir}/preview/module_showcase.cpp)
 target_link_libraries(velmora_module_showcase PRIVATE velmora_showcase_stage)
 # The tube pieces and floating text have a showcase of their own, close enough to see the ball

@@ -6,36 +6,22 @@
 //
 //   velmora_course_menu_preview [--screen menu|lists] [--completed N] [--lang CODE]
 //                               [--seconds N] [--size WxH]
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
-#include "engine/input/input.h"
-#include "engine/input/input_map.h"
-#include "engine/platform/sdl_event_pump.h"
-#include "engine/render/canvas_command.h"
-#include "engine/render/canvas_frame.h"
-#include "engine/render/canvas_renderer.h"
-#include "engine/render/render_context.h"
-#include "engine/render/render_target.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/button.h"
 #include "engine/ui/color_rect.h"
-#include "engine/ui/gui_viewport.h"
 #include "engine/ui/scroll_container.h"
-#include "engine/ui/window_root.h"
 #include "game/core/game_settings.h"
-#include "game/core/game_startup.h"
 #include "game/core/level_manager.h"
 #include "game/frontend/course_menu/course_menu.h"
+#include "preview_window.h"
 
 namespace {
 
@@ -127,32 +113,11 @@ int main(int argc, char **argv) {
     }
     const Options options = *parsed;
 
-    std::string error;
-    engine::RenderContextOptions window_options;
-    window_options.title = "Velmora";
-    window_options.width = options.width;
-    window_options.height = options.height;
-    std::unique_ptr<engine::RenderContext> context =
-        engine::RenderContext::create(window_options, &error);
-    if (!context) {
-        std::fprintf(stderr, "No window: %s\n", error.c_str());
-        return 1;
-    }
-
-    engine::InputMap input_map;
-    input_map.add_default_interface_actions();
-    engine::SystemClock clock;
-    auto window_root = std::make_unique<engine::WindowRoot>();
-    engine::WindowRoot &root = *window_root;
-    root.gui()->set_input_map(&input_map);
-    engine::SceneTree tree(clock, std::move(window_root));
-    engine::use_resource_loader_for_scenes(tree);
-    engine::Input input(tree, &input_map);
-    engine::SdlEventPump events(tree, input);
-
-    velmora::GameStartupOptions startup;
-    startup.input_map = &input_map;
-    velmora::GameStartup::start(tree, startup);
+    auto window = velmora::PreviewWindow::open(
+        {.width = options.width, .height = options.height, .title = "Velmora"});
+    if (!window) return 1;
+    engine::SceneTree &tree = window->tree();
+    window->start_game();
     if (auto *settings = tree.services().find<velmora::GameSettings>())
         settings->set_language(options.language, false);
     auto *levels = tree.services().find<velmora::LevelManager>();
@@ -175,19 +140,8 @@ int main(int argc, char **argv) {
     bool said_launching = false;
     int said_position = -1, moving_position = -1, still_frames = 0;
 
-    engine::RenderTarget screen;
-    const auto frame_length =
-        std::chrono::microseconds(1000000 / engine::SceneTree::PHYSICS_TICKS_PER_SECOND);
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(static_cast<long long>(options.seconds * 1000));
-    auto next_frame = std::chrono::steady_clock::now();
-    while (!tree.quit_requested() && std::chrono::steady_clock::now() < end) {
-        const int width = context->drawable_width();
-        const int height = context->drawable_height();
-        if (width > 0 && height > 0 && (root.get_width() != width || root.get_height() != height))
-            root.set_size(width, height);
-        root.set_update_mode(engine::SubViewport::UpdateMode::Always);
-        tree.run_frame();
+    // Says what changed in the frame just shown.
+    auto report = [&] {
         menu = dynamic_cast<velmora::CourseMenu *>(tree.current_scene());
         if (menu) {
             if (menu->selected_level() != said_selection) {
@@ -208,25 +162,7 @@ int main(int argc, char **argv) {
                 say(said_launching ? "launching" : "restored");
             }
         }
-        if (width > 0 && height > 0 && screen.configure(width, height, 0, false)) {
-            context->make_current();
-            std::vector<engine::CanvasCommand> picture(1);
-            picture[0].kind = engine::CanvasCommand::Kind::Texture;
-            picture[0].texture = root.get_texture();
-            picture[0].rect = engine::Rect2(0, 0, float(width), float(height));
-            std::vector<engine::CanvasRenderer::Item> items(1);
-            items[0].commands = &picture;
-            for (const auto &item :
-                 engine::CanvasFrame::render_items(engine::CanvasFrame::collect(&root)))
-                items.push_back(item);
-            context->canvas().render(items, screen, engine::Color(0, 0, 0, 1));
-            context->present(screen);
-            context->swap_buffers();
-        }
-        next_frame += frame_length;
-        const auto now = std::chrono::steady_clock::now();
-        if (next_frame < now) next_frame = now;
-        std::this_thread::sleep_until(next_frame);
-    }
+    };
+    window->run({.seconds = options.seconds, .after_frame = report});
     return 0;
 }

@@ -1,22 +1,15 @@
 #include "showcase_stage.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
-#include <vector>
 
 #include "engine/math/basis.h"
 #include "engine/physics/box_shape_3d.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
-#include "engine/render/canvas_command.h"
-#include "engine/render/canvas_frame.h"
-#include "engine/render/canvas_renderer.h"
 #include "engine/render/directional_light_3d.h"
 #include "engine/render/environment.h"
-#include "engine/render/render_target.h"
 #include "engine/render/world_environment.h"
 #include "engine/resource/class_db.h"
 #include "engine/resource/packed_scene.h"
@@ -49,34 +42,19 @@ std::string option_value(int argc, char **argv, const char *name) {
     return "";
 }
 
-Stage::Stage(std::unique_ptr<engine::RenderContext> context,
-             std::unique_ptr<engine::WindowRoot> window_root)
-    : _context(std::move(context)),
-      _root(window_root.get()),
-      _tree(_clock, std::move(window_root)) {}
-
 std::unique_ptr<Stage> Stage::open(const char *title, const char *page_name, Entry entry) {
-    std::string error;
-    engine::RenderContextOptions window_options;
-    window_options.title = title;
-    std::unique_ptr<engine::RenderContext> context =
-        engine::RenderContext::create(window_options, &error);
-    if (!context) {
-        std::fprintf(stderr, "No window: %s\n", error.c_str());
-        return nullptr;
-    }
-    std::unique_ptr<Stage> stage(
-        new Stage(std::move(context), std::make_unique<engine::WindowRoot>()));
-    engine::use_resource_loader_for_scenes(stage->_tree);
+    std::unique_ptr<PreviewWindow> window = PreviewWindow::open({.title = title});
+    if (!window) return nullptr;
+    std::unique_ptr<Stage> stage(new Stage(std::move(window)));
     register_game_resources();
 
     stage->_course = new engine::Node3D();
     stage->_course->set_name(page_name);
     if (entry == Entry::AtOnce) {
-        stage->_tree.root()->add_child(stage->_course);
-        stage->_tree.set_current_scene(stage->_course);
+        stage->tree().root()->add_child(stage->_course);
+        stage->tree().set_current_scene(stage->_course);
     } else {
-        stage->_tree.change_scene_to_node(stage->_course);
+        stage->tree().change_scene_to_node(stage->_course);
     }
     return stage;
 }
@@ -124,39 +102,14 @@ int Stage::run(engine::Camera3D *camera, const Options &options,
         camera->look_at(options.look->second);
     }
     camera->make_current();
-    engine::RenderTarget screen;
-    const auto frame_length =
-        std::chrono::microseconds(1000000 / engine::SceneTree::PHYSICS_TICKS_PER_SECOND);
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(static_cast<long long>(options.seconds * 1000));
-    auto next_frame = std::chrono::steady_clock::now();
-    while (!_tree.quit_requested() && std::chrono::steady_clock::now() < end) {
-        const int width = _context->drawable_width();
-        const int height = _context->drawable_height();
-        if (width > 0 && height > 0 &&
-            (_root->get_width() != width || _root->get_height() != height))
-            _root->set_size(width, height);
-        _root->set_update_mode(engine::SubViewport::UpdateMode::Always);
-        camera->make_current();
-        if (each_frame) each_frame();
-        _tree.run_frame();
-        if (width > 0 && height > 0 && screen.configure(width, height, 0, false)) {
-            _context->make_current();
-            std::vector<engine::CanvasCommand> picture(1);
-            picture[0].kind = engine::CanvasCommand::Kind::Texture;
-            picture[0].texture = _root->get_texture();
-            picture[0].rect = engine::Rect2(0, 0, float(width), float(height));
-            std::vector<engine::CanvasRenderer::Item> items(1);
-            items[0].commands = &picture;
-            _context->canvas().render(items, screen, engine::Color(0, 0, 0, 1));
-            _context->present(screen);
-            _context->swap_buffers();
-        }
-        next_frame += frame_length;
-        const auto now = std::chrono::steady_clock::now();
-        if (next_frame < now) next_frame = now;
-        std::this_thread::sleep_until(next_frame);
-    }
+    // The world alone: a ball's HUD has no run to show here.
+    _window->run({.seconds = options.seconds,
+                  .before_frame =
+                      [&] {
+                          camera->make_current();
+                          if (each_frame) each_frame();
+                      },
+                  .with_canvas = false});
     return 0;
 }
 

@@ -1,6 +1,6 @@
-// What every module showcase shares: a real window with its tree and page, the showcase's sky and
-// sun over a wooden deck, modules and pieces placed by path, live balls, and the loop that draws
-// at the physics rate while keeping the showcase's own camera.
+// What every module showcase shares: a preview window with its tree and page, the showcase's sky
+// and sun over a wooden deck, modules and pieces placed by path, live balls, and the window's loop
+// run while keeping the showcase's own camera.
 #pragma once
 
 #include <functional>
@@ -10,14 +10,12 @@
 #include <string>
 #include <utility>
 
-#include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/variant.h"
 #include "engine/math/transform_3d.h"
 #include "engine/render/camera_3d.h"
-#include "engine/render/render_context.h"
-#include "engine/ui/window_root.h"
 #include "game/play/ball.h"
+#include "preview_window.h"
 
 namespace velmora::showcase {
 
@@ -44,7 +42,7 @@ public:
     // Prints why and answers null when no window can be opened.
     static std::unique_ptr<Stage> open(const char *title, const char *page_name, Entry entry);
 
-    engine::SceneTree &tree() { return _tree; }
+    engine::SceneTree &tree() { return _window->tree(); }
     engine::Node3D *course() const { return _course; }
 
     // The showcase sky and a low sun whose shadows reach `shadow_distance`.
@@ -60,13 +58,9 @@ public:
             const std::function<void()> &each_frame = {});
 
 private:
-    Stage(std::unique_ptr<engine::RenderContext> context,
-          std::unique_ptr<engine::WindowRoot> window_root);
+    explicit Stage(std::unique_ptr<PreviewWindow> window) : _window(std::move(window)) {}
 
-    std::unique_ptr<engine::RenderContext> _context;
-    engine::SystemClock _clock;
-    engine::WindowRoot *_root;
-    engine::SceneTree _tree;
+    std::unique_ptr<PreviewWindow> _window;
     engine::Node3D *_course = nullptr;
 };
 

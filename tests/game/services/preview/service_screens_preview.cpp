@@ -4,35 +4,20 @@
 //
 //   velmora_service_screens_preview --screen times|topten|prompt|privacy|diagnostics
 //                                   [--fake] [--lang ar] [--seconds 6]
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/input/input.h"
-#include "engine/input/input_map.h"
 #include "engine/io/config_file.h"
 #include "engine/io/file_system.h"
 #include "engine/io/json.h"
 #include "engine/io/safe_format.h"
-#include "engine/platform/sdl_event_pump.h"
-#include "engine/render/canvas_command.h"
-#include "engine/render/canvas_frame.h"
-#include "engine/render/canvas_renderer.h"
-#include "engine/render/render_context.h"
-#include "engine/render/render_target.h"
 #include "engine/resource/resource_loader.h"
-#include "engine/ui/gui_viewport.h"
-#include "engine/ui/window_root.h"
 #include "game/core/game_settings.h"
-#include "game/core/game_startup.h"
 #include "game/core/level_manager.h"
 #include "game/services/ad_diagnostics_panel.h"
 #include "game/services/android_services.h"
@@ -41,6 +26,7 @@
 #include "game/services/map_rankings_overlay.h"
 #include "game/services/play_games_connection_prompt.h"
 #include "game/services/privacy_panel.h"
+#include "preview_window.h"
 #include "support/fake_native_services.h"
 #include "support/fake_platform.h"
 
@@ -131,32 +117,15 @@ int main(int argc, char **argv) {
     }
     const Options options = *parsed;
 
-    std::string error;
-    engine::RenderContextOptions window_options;
-    window_options.title = "Velmora";
-    std::unique_ptr<engine::RenderContext> context =
-        engine::RenderContext::create(window_options, &error);
-    if (!context) {
-        std::fprintf(stderr, "No window: %s\n", error.c_str());
-        return 1;
-    }
-
+    // The handheld platform is in place before the window's tree, whose pages ask it.
     std::optional<velmora::test::FakePlatformScope> fake;
     if (options.fake) {
         fake.emplace();
         fake->platform.set_feature(engine::FEATURE_ANDROID, true);
     }
-
-    engine::InputMap input_map;
-    input_map.add_default_interface_actions();
-    engine::SystemClock clock;
-    auto window_root = std::make_unique<engine::WindowRoot>();
-    engine::WindowRoot &root = *window_root;
-    root.gui()->set_input_map(&input_map);
-    engine::SceneTree tree(clock, std::move(window_root));
-    engine::use_resource_loader_for_scenes(tree);
-    engine::Input input(tree, &input_map);
-    engine::SdlEventPump events(tree, input);
+    auto window = velmora::PreviewWindow::open({.title = "Velmora"});
+    if (!window) return 1;
+    engine::SceneTree &tree = window->tree();
 
     std::unique_ptr<velmora::test::FakeNativeServices> plugin;
     if (options.fake) {
@@ -164,9 +133,7 @@ int main(int argc, char **argv) {
         script_plugin(*plugin, options.screen != "prompt");
         fake->platform.register_singleton(velmora::test::FakeNativeServices::NAME, plugin.get());
     }
-    velmora::GameStartupOptions startup;
-    startup.input_map = &input_map;
-    velmora::GameStartup::start(tree, startup);
+    window->start_game();
     if (options.fake) {
         // The boards a services add-on would package, for every course and the full game.
         engine::make_folder("userdata://addon");
@@ -217,38 +184,6 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    engine::RenderTarget screen;
-    const auto frame_length =
-        std::chrono::microseconds(1000000 / engine::SceneTree::PHYSICS_TICKS_PER_SECOND);
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(static_cast<long long>(options.seconds * 1000));
-    auto next_frame = std::chrono::steady_clock::now();
-    while (!tree.quit_requested() && std::chrono::steady_clock::now() < end) {
-        const int width = context->drawable_width();
-        const int height = context->drawable_height();
-        if (width > 0 && height > 0 && (root.get_width() != width || root.get_height() != height))
-            root.set_size(width, height);
-        root.set_update_mode(engine::SubViewport::UpdateMode::Always);
-        tree.run_frame();
-        if (width > 0 && height > 0 && screen.configure(width, height, 0, false)) {
-            context->make_current();
-            std::vector<engine::CanvasCommand> picture(1);
-            picture[0].kind = engine::CanvasCommand::Kind::Texture;
-            picture[0].texture = root.get_texture();
-            picture[0].rect = engine::Rect2(0, 0, float(width), float(height));
-            std::vector<engine::CanvasRenderer::Item> items(1);
-            items[0].commands = &picture;
-            for (const auto &item :
-                 engine::CanvasFrame::render_items(engine::CanvasFrame::collect(&root)))
-                items.push_back(item);
-            context->canvas().render(items, screen, engine::Color(0, 0, 0, 1));
-            context->present(screen);
-            context->swap_buffers();
-        }
-        next_frame += frame_length;
-        const auto now = std::chrono::steady_clock::now();
-        if (next_frame < now) next_frame = now;
-        std::this_thread::sleep_until(next_frame);
-    }
+    window->run({.seconds = options.seconds});
     return 0;
 }
