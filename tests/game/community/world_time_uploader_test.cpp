@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "community_online_fixture.h"
+#include "game/community/world_time_uploader.h"
+#include "game/level/velmora_level_package.h"
+#include "support/test_tree.h"
 
 namespace velmora::test {
 namespace {
@@ -423,6 +426,133 @@ TEST_F(WorldTimesTest, ANotFoundAtSignInIsNoCourseGone) {
     EXPECT_EQ(state.value("state", ""), "waiting");
     EXPECT_EQ(state.value("stage", ""), "authentication");
     EXPECT_TRUE(state.value("retryable", false));
+}
+
+// The uploader on its own, against a scripted host and a journal kept in memory.
+constexpr const char *API = "https://levels.example.test";
+constexpr const char *LEVEL = "0123456789abcdef0123456789abcdef";
+
+class ScriptedHost final : public WorldTimeUploadHost {
+public:
+    engine::Json sign_in_backoff = engine::Json::object();
+    engine::Json top_times_reply;
+    std::vector<std::string> requests;  // "METHOD endpoint as player"
+    std::optional<LibraryEntry> course;
+
+    std::string api_base_url() const override { return API; }
+    bool api_configured() const override { return true; }
+    bool world_time_address_allowed(const std::string &) const override { return true; }
+    bool world_time_access_allowed() const override { return true; }
+    CommunityResult world_time_access_error() const override {
+        return CommunityResult::failure("offline");
+    }
+    PlayGamesIdentity world_time_account() const override {
+        return {.ok = true, .display_name = "Ann", .player_id = "p1", .error = ""};
+    }
+    std::uint64_t world_time_auth_epoch() const override { return 1; }
+    engine::Json world_time_sign_in_backoff(const std::string &, std::uint64_t,
+                                            const std::string &) const override {
+        return sign_in_backoff;
+    }
+    engine::Json authentication_retry_state() const override { return engine::Json::object(); }
+    engine::Task<bool> world_time_context_matches(std::string, std::uint64_t,
+                                                  std::string) override {
+        co_return true;
+    }
+    engine::Task<CommunityResult> world_time_request(std::string method, std::string endpoint,
+                                                     engine::Json,
+                                                     std::string expected_player_id) override {
+        requests.push_back(method + " " + endpoint + " as " + expected_player_id);
+        CommunityResult reply = CommunityResult::success();
+        reply.status = 200;
+        reply.data = method == "GET" ? top_times_reply : engine::Json{{"qualified", true}};
+        co_return reply;
+    }
+    std::optional<LibraryEntry> world_time_course(const std::string &) const override {
+        return course;
+    }
+};
+
+class UploaderAloneTest : public TreeTest {
+protected:
+    void SetUp() override {
+        TreeTest::SetUp();
+        level = VelmoraLevelDefinition::create_empty("Alone");
+        level["level_id"] = LEVEL;
+        LibraryEntry entry;
+        entry.id = LEVEL;
+        entry.level_id = LEVEL;
+        entry.source = LibraryEntry::SOURCE_DOWNLOADED;
+        entry.origin = "server";
+        entry.api_url = API;
+        entry.course_fingerprint = VelmoraLevelPackage::content_id(level);
+        entry.course_revision = std::string(64, 'c');
+        host.course = entry;
+        host.top_times_reply = {
+            {"level_id", LEVEL}, {"course_revision", std::string(64, 'c')}, {"rows", {}}};
+        host.top_times_reply["rows"] = engine::Json::array();
+        uploader = new WorldTimeUploader(
+            &host, {.load =
+                        [this](const std::string &relative) {
+                            auto it = files.find(relative);
+                            return it != files.end() ? it->second : engine::Json::object();
+                        },
+                    .save =
+                        [this](const std::string &relative, const engine::Json &value) {
+                            if (journal_fails) return false;
+                            files[relative] = value;
+                            return true;
+                        }});
+        root()->add_child(uploader);
+        step();
+    }
+    std::string state(const char *field) { return uploader->sync_state(LEVEL).value(field, ""); }
+
+    ScriptedHost host;
+    std::map<std::string, engine::Json> files;
+    bool journal_fails = false;
+    engine::Json level;
+    WorldTimeUploader *uploader = nullptr;
+};
+
+TEST_F(UploaderAloneTest, AnUploadLooksUpTheRankingThenSubmitsAsTheRunsPlayer) {
+    std::vector<std::string> finished;
+    uploader->submission_finished.connect(
+        [&](const std::string &id, const CommunityResult &result) {
+            finished.push_back(id + (result.ok ? " ok" : " failed"));
+        });
+    uploader->queue_completed(level, 2.0);
+    ASSERT_EQ(files[WorldTimeUploader::JOURNAL_PATH].size(), 1u);
+    ASSERT_TRUE(step_until([&] { return state("state") == "published"; }, 600));
+    const std::string times = std::string("/levels/") + LEVEL + "/times";
+    EXPECT_EQ(host.requests,
+              (std::vector<std::string>{"GET " + times + " as ", "POST " + times + " as p1"}));
+    EXPECT_EQ(finished, std::vector<std::string>{std::string(LEVEL) + " ok"});
+    EXPECT_TRUE(uploader->pending().empty());
+    EXPECT_EQ(files[WorldTimeUploader::JOURNAL_PATH], engine::Json::object());
+}
+
+TEST_F(UploaderAloneTest, ATimeTheJournalCannotKeepWaitsInMemoryAndSaysSo) {
+    host.sign_in_backoff = {{"retry_after_seconds", 30}};  // no upload starts meanwhile
+    journal_fails = true;
+    uploader->queue_completed(level, 2.0);
+    ASSERT_EQ(uploader->pending().size(), 1u);
+    EXPECT_FALSE(files.contains(WorldTimeUploader::JOURNAL_PATH));
+    EXPECT_EQ(state("state"), "pending");
+    EXPECT_EQ(state("error"),
+              "The upload could not be saved for the next launch. Check free storage.");
+    EXPECT_EQ(state("message"),
+              "Keep the game open until your time uploads. Saving it for the "
+              "next launch failed; check free storage.");
+
+    // A better time once the storage is back is journalled, and the warning goes.
+    journal_fails = false;
+    uploader->queue_completed(level, 1.5);
+    ASSERT_EQ(files[WorldTimeUploader::JOURNAL_PATH].size(), 1u);
+    EXPECT_EQ(files[WorldTimeUploader::JOURNAL_PATH].begin().value()["milliseconds"], 1500);
+    EXPECT_EQ(state("error"), "");
+    EXPECT_EQ(state("message"), "Uploading your world time…");
+    EXPECT_TRUE(host.requests.empty());
 }
 
 }  // namespace
