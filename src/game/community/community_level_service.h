@@ -185,7 +185,9 @@ public:
 
     std::string api_base_url() const override { return _web.api_base_url(); }
     bool api_configured() const override { return _web.api_configured(); }
-    engine::Json authentication_retry_state() const { return _web.authentication_retry_state(); }
+    engine::Json authentication_retry_state() const override {
+        return _web.authentication_retry_state();
+    }
     // The web client and sign-in session behind the online calls.
     CommunityWebClient &web_client() { return _web; }
     const CommunityWebClient &web_client() const { return _web; }
