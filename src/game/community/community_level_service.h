@@ -223,10 +223,6 @@ public:
     PersonalLists &personal_lists() { return _lists; }
     const PersonalLists &personal_lists() const { return _lists; }
     engine::Task<std::shared_ptr<engine::Texture>> load_thumbnail(engine::Json entry_data);
-    static engine::Json _server_metadata(const engine::Json &payload);
-    static LibraryEntry _merge_server_metadata(const LibraryEntry &entry, const engine::Json &payload);
-    static bool _is_server_level_entry(const std::string &level_id, const LibraryEntry &entry);
-    std::string _now_utc() const;
 
     // ---- download queue ----
     CommunityResult queue_download(const engine::Json &entry);
@@ -304,6 +300,8 @@ private:
     // What the library asks of the rest of the service.
     LocalLibrary::Host _library_host();
     bool _entry_is_blocked(const LibraryEntry &entry) const;
+    static bool _is_server_level_entry(const std::string &level_id, const LibraryEntry &entry);
+    std::string _now_utc() const;
     // A downloaded level into the library, when the address is still the one it came from.
     CommunityResult _store_download_payload(const engine::Json &entry_data,
                                             const engine::Json &payload,
@@ -313,7 +311,6 @@ private:
                                                      const std::string &expected_api);
     // The child "DownloadQueue", created (and its changes relayed) when there is none.
     DownloadQueue *_ensure_download_queue();
-    engine::Json _queue_cached_definition(const std::string &level_id, const std::string &api);
     // Cancels the queue's jobs of the level before its files go; false when one can't be.
     bool _forget_queued_downloads(const std::string &level_id);
 

@@ -92,7 +92,7 @@ engine::Task<CommunityResult> CommunityLevelService::browse_levels(std::string s
     if (listed.is_array()) {
         for (const engine::Json &element : listed) {
             if (!element.is_object()) continue;
-            engine::Json item = _server_metadata(element);
+            engine::Json item = LibraryEntry::server_metadata(element);
             const std::string id = engine::json_text(item, "id");
             if (id.empty()) continue;
             LibraryEntry probe;
@@ -166,7 +166,7 @@ CommunityResult CommunityLevelService::_store_download_payload(const engine::Jso
                       CommunityStorage::safe_file_component(id) + Level::FILE_EXTENSION);
     LibraryEntry entry =
         _library.entry_from_level(level, path, "", LibraryEntry::SOURCE_DOWNLOADED);
-    entry = _merge_server_metadata(entry, payload);
+    entry = entry.with_server_metadata(payload);
     entry.id = id;
     entry.level_id = id;
     entry.origin = "server";
@@ -200,7 +200,7 @@ CommunityResult CommunityLevelService::_store_prepared_download_payload(
                       CommunityStorage::safe_file_component(id) + Level::FILE_EXTENSION);
     LibraryEntry entry =
         _library.entry_from_level(level_value, path, "", LibraryEntry::SOURCE_DOWNLOADED);
-    entry = _merge_server_metadata(entry, artifact.value("metadata", engine::Json::object()));
+    entry = entry.with_server_metadata(artifact.value("metadata", engine::Json::object()));
     entry.id = id;
     entry.level_id = id;
     entry.origin = "server";

@@ -78,13 +78,6 @@ engine::Json CommunityLevelService::cached_download_info(const std::string &leve
     return {{"path", path}, {"fingerprint", entry.course_fingerprint.value_or("")}};
 }
 
-engine::Json CommunityLevelService::_queue_cached_definition(const std::string &level_id,
-                                                             const std::string &api) {
-    const LibraryEntry *stored = _library.find(level_id);
-    if (!stored || stored->api_url.value_or("") != api) return engine::Json::object();
-    return _library.read_cached_definition(stored->local_path);
-}
-
 bool CommunityLevelService::download_preparation_should_pause() const {
     // A fixed course loads straight behind its own panel, not behind the covered change, so the
     // course table's load counts apart.

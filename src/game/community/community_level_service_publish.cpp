@@ -41,24 +41,6 @@ std::string CommunityLevelService::_now_utc() const {
     return engine::utc_datetime_from_unix(tree() ? tree()->clock().unix_seconds() : 0);
 }
 
-engine::Json CommunityLevelService::_server_metadata(const engine::Json &payload) {
-    engine::Json metadata = engine::Json::object();
-    if (!payload.is_object()) return metadata;
-    for (const char *key : {"id", "title", "creator", "creator_id", "lives", "votes",
-                            "thumbnail_url", "created_at", "updated_at", "course_revision"}) {
-        if (auto it = payload.find(key); it != payload.end()) metadata[key] = *it;
-    }
-    return metadata;
-}
-
-LibraryEntry CommunityLevelService::_merge_server_metadata(const LibraryEntry &entry,
-                                                           const engine::Json &payload) {
-    engine::Json merged = entry.to_json();
-    const engine::Json metadata = _server_metadata(payload);
-    for (const auto &[key, value] : metadata.items()) merged[key] = value;
-    return LibraryEntry::from_json(merged);
-}
-
 CommunityWebClient::PublicationSender CommunityLevelService::_publication_sender(
     const std::string &publication_id) const {
     const engine::Json stored = _publication_records.record(publication_id);
@@ -228,7 +210,7 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
         _storage.path(std::string(PUBLISHED_DIR) + "/" + published_id + Level::FILE_EXTENSION);
     LibraryEntry entry =
         _library.entry_from_level(copy, copy_path, "", LibraryEntry::SOURCE_PUBLISHED);
-    entry = _merge_server_metadata(entry, reply);
+    entry = entry.with_server_metadata(reply);
     entry.id = published_id;
     entry.level_id = published_id;
     entry.thumbnail_path = _library.thumbnail_path(published_id);

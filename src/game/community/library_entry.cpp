@@ -108,4 +108,20 @@ bool LibraryEntry::is_server_copy() const {
            (source == SOURCE_DOWNLOADED || source == SOURCE_PUBLISHED);
 }
 
+engine::Json LibraryEntry::server_metadata(const engine::Json &payload) {
+    engine::Json metadata = engine::Json::object();
+    if (!payload.is_object()) return metadata;
+    for (const char *key : {"id", "title", "creator", "creator_id", "lives", "votes",
+                            "thumbnail_url", "created_at", "updated_at", "course_revision"}) {
+        if (auto it = payload.find(key); it != payload.end()) metadata[key] = *it;
+    }
+    return metadata;
+}
+
+LibraryEntry LibraryEntry::with_server_metadata(const engine::Json &payload) const {
+    engine::Json merged = to_json();
+    for (const auto &[key, value] : server_metadata(payload).items()) merged[key] = value;
+    return from_json(merged);
+}
+
 }  // namespace velmora

@@ -53,6 +53,11 @@ struct LibraryEntry {
     // the only kind that takes votes and world times.
     bool is_server_copy() const;
     engine::Json to_json() const;
+
+    // The fields of a web service reply that a stored copy takes over (id, title, creator,
+    // votes, cover address, dates, revision); the rest of a reply is not the library's.
+    static engine::Json server_metadata(const engine::Json &payload);
+    LibraryEntry with_server_metadata(const engine::Json &payload) const;
 };
 
 }  // namespace velmora

@@ -345,7 +345,8 @@ TEST_F(CommunityOnlineTest, ADownloadStoresOnlyAUsableLevelOfTheSameService) {
         EXPECT_EQ(entry.source, LibraryEntry::SOURCE_DOWNLOADED) << c.name;
         EXPECT_EQ(entry.origin.value_or(""), "server") << c.name;
         EXPECT_EQ(entry.api_url.value_or(""), service->api_base_url()) << c.name;
-        EXPECT_TRUE(Service::_is_server_level_entry(id, entry)) << c.name;
+        EXPECT_EQ(entry.id, id) << c.name;
+        EXPECT_TRUE(entry.is_server_copy()) << c.name;
     }
 
     // The address changes while the level is on its way: nothing is stored.
