@@ -35,7 +35,8 @@ endforeach()
 
 foreach(screen ad_diagnostics_panel leaderboard_overlay map_rankings_overlay
                play_games_connection_prompt privacy_panel)
-    velmora_code_resource("Menu/${screen}.scn" services/*)
+    velmora_code_resource("Menu/${screen}.scn" services/* core/community_world_times.h
+                          core/community_data_requests.h)
 endforeach()
 
 # The special modules and the course pieces made in code, with their shared contract.

@@ -32,8 +32,10 @@
 #include "game/community/publication_records.h"
 #include "game/community/world_time_upload_host.h"
 #include "game/community/world_time_uploader.h"
+#include "game/core/community_data_requests.h"
 #include "game/core/community_run_service.h"
 #include "game/core/community_votes.h"
+#include "game/core/community_world_times.h"
 #include "game/core/run_result.h"
 
 namespace engine {
@@ -51,6 +53,8 @@ struct DownloadJob;
 class CommunityLevelService : public engine::Node,
                               public CommunityRunService,
                               public CommunityVotes,
+                              public CommunityWorldTimes,
+                              public CommunityDataRequests,
                               private DownloadQueueHost,
                               private WorldTimeUploadHost {
 public:
@@ -104,8 +108,7 @@ public:
     engine::Signal<> library_changed;
     engine::Signal<bool> active_level_changed;
     engine::Signal<std::string> network_error;
-    engine::Signal<std::string, CommunityResult> world_time_submission_finished;
-    engine::Signal<std::string> world_time_sync_changed;
+    // world_time_submission_finished and world_time_sync_changed come with CommunityWorldTimes.
     engine::Signal<> download_jobs_changed;
 
     CommunityLevelService();
@@ -160,9 +163,9 @@ public:
     bool has_active_level() const override { return !_active_level.empty(); }
     engine::Json active_level() const override { return _active_level; }
     std::string active_level_id() const override;
-    engine::Json active_entry() const { return _active_entry; }
+    engine::Json active_entry() const override { return _active_entry; }
     std::string active_source() const override { return _active_source; }
-    bool active_returns_to_editor() const;
+    bool active_returns_to_editor() const override;
     std::optional<engine::Vector3> active_test_spawn_position() const;
 
     void begin_active_run(bool force_restart = false) override;
@@ -210,7 +213,7 @@ public:
     engine::Task<CommunityResult> report_creator(std::string creator_id, std::string level_id,
                                                  std::string reason);
     engine::Task<CommunityResult> report_and_hide_level(std::string level_id, std::string reason);
-    engine::Task<CommunityResult> request_data_deletion();
+    engine::Task<CommunityResult> request_data_deletion() override;
     bool hide_level(const std::string &level_id, const engine::Json &entry = engine::Json::object());
     bool unhide_level(const std::string &level_id);
     bool block_creator(const std::string &creator_id,
@@ -233,13 +236,13 @@ public:
     bool is_download_ready(const std::string &level_id);
 
     // ---- world times ----
-    engine::Json get_world_time_sync_state(const std::string &level_id) const {
+    engine::Json get_world_time_sync_state(const std::string &level_id) const override {
         return _world_times->sync_state(level_id);
     }
-    engine::Task<CommunityResult> get_top_times(std::string level_id) {
+    engine::Task<CommunityResult> get_top_times(std::string level_id) override {
         return _world_times->top_times(std::move(level_id));
     }
-    void sync_pending_times() { _world_times->sync_pending(); }
+    void sync_pending_times() override { _world_times->sync_pending(); }
     static constexpr int MAX_WORLD_TIME_WORKERS = WorldTimeUploader::MAX_WORKERS;
     static constexpr std::int64_t WORLD_TIME_GATE_MSEC = WorldTimeUploader::GATE_MSEC;
     // The journal of times waiting for upload and their uploads, behind the calls above.
@@ -385,8 +388,14 @@ public:
     std::string _completed_vote_api_url;
 };
 
-// The run interface is looked up under its name.
+// The interfaces it serves are looked up under its name.
 static_assert(std::string_view(CommunityLevelService::SERVICE_NAME) ==
               CommunityRunService::SERVICE_NAME);
+static_assert(std::string_view(CommunityLevelService::SERVICE_NAME) ==
+              CommunityVotes::SERVICE_NAME);
+static_assert(std::string_view(CommunityLevelService::SERVICE_NAME) ==
+              CommunityWorldTimes::SERVICE_NAME);
+static_assert(std::string_view(CommunityLevelService::SERVICE_NAME) ==
+              CommunityDataRequests::SERVICE_NAME);
 
 }  // namespace velmora

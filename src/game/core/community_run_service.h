@@ -25,6 +25,11 @@ public:
     virtual std::string active_source() const = 0;
     // The active level's record (its "music" names the course's track); null when none.
     virtual engine::Json active_level() const = 0;
+    // What the level was started with: for a community course the library record it was picked
+    // from ("id", "best_time" ...), for an editor test where it returns to; {} when none.
+    virtual engine::Json active_entry() const = 0;
+    // An editor test that goes back to the editor, not to the library, when it is left.
+    virtual bool active_returns_to_editor() const = 0;
     virtual void begin_active_run(bool force_restart) = 0;
     virtual void pause_active_run() = 0;
     virtual void resume_active_run() = 0;

@@ -19,7 +19,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "engine/ui/style_box_flat.h"
-#include "game/community/community_level_service.h"
+#include "game/core/community_run_service.h"
 #include "game/core/game_settings.h"
 #include "game/core/input_manager.h"
 #include "game/core/level_manager.h"
@@ -50,8 +50,8 @@ std::string json_text(const engine::Json &object, const char *key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-CommunityLevelService *active_community(const engine::Node &node) {
-    auto *community = node.services().find<CommunityLevelService>();
+CommunityRunService *active_community(const engine::Node &node) {
+    auto *community = node.services().find<CommunityRunService>();
     return community && community->has_active_level() ? community : nullptr;
 }
 
@@ -182,7 +182,7 @@ void GameplayHud::_ready() {
 
 void GameplayHud::_configure_lives() {
     int starting = 0;
-    if (CommunityLevelService *community = active_community(*this)) {
+    if (CommunityRunService *community = active_community(*this)) {
         const engine::Json level = community->active_level();
         auto it = level.is_object() ? level.find("lives") : level.end();
         const bool given = level.is_object() && it != level.end() && it->is_number();
@@ -205,7 +205,7 @@ void GameplayHud::_configure_lives() {
 // Texts
 
 HudRunKind GameplayHud::_run_kind() const {
-    if (CommunityLevelService *community = active_community(*this)) {
+    if (CommunityRunService *community = active_community(*this)) {
         if (community->active_source() != "editor_test") return HudRunKind::CommunityCourse;
         return community->active_returns_to_editor() ? HudRunKind::EditorTestToEditor
                                                      : HudRunKind::EditorTestToLibrary;
@@ -218,7 +218,7 @@ HudRunKind GameplayHud::_run_kind() const {
 
 void GameplayHud::_show_best_time() {
     double best = -1.0;
-    if (CommunityLevelService *community = active_community(*this)) {
+    if (CommunityRunService *community = active_community(*this)) {
         const engine::Json entry = community->active_entry();
         auto it = entry.is_object() ? entry.find("best_time") : entry.end();
         if (entry.is_object() && it != entry.end() && it->is_number()) best = it->get<double>();
@@ -256,7 +256,7 @@ void GameplayHud::_fill_panel_texts() {
         }
         default: {
             std::string title;
-            if (CommunityLevelService *community = active_community(*this))
+            if (CommunityRunService *community = active_community(*this))
                 title = json_text(community->active_level(), "title");
             if (title.empty()) title = engine::tr(COMMUNITY_TITLE);
             in.title = engine::to_upper(VelmoraLevelDefinition::display_title(title), locale());
@@ -634,7 +634,7 @@ void GameplayHud::_open_world_times() {
         if (_world_times_button && _world_times_button->is_visible_in_tree())
             _world_times_button->grab_focus();
     });
-    if (CommunityLevelService *community = active_community(*this)) {
+    if (CommunityRunService *community = active_community(*this)) {
         const engine::Json level = community->active_level();
         std::string id = json_text(community->active_entry(), "id");
         if (id.empty()) id = json_text(level, "level_id");

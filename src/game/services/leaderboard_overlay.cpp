@@ -9,7 +9,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/margin_container.h"
 #include "engine/ui/scroll_container.h"
-#include "game/community/community_level_service.h"
+#include "game/core/community_world_times.h"
 #include "game/core/level_manager.h"
 #include "game/services/leaderboard_service.h"
 #include "game/services/map_rankings_overlay.h"
@@ -282,7 +282,7 @@ engine::Task<void> LeaderboardOverlay::_on_world_rankings_pressed() {
     }
     service->sync_pending_times();
     if (auto *community =
-            tree()->services().find<CommunityLevelService>())
+            tree()->services().find<CommunityWorldTimes>())
         community->sync_pending_times();
     service->show_world_rankings();
 }

@@ -14,7 +14,7 @@
 #include "engine/ui/margin_container.h"
 #include "engine/ui/panel_container.h"
 #include "engine/ui/scroll_container.h"
-#include "game/community/community_level_service.h"
+#include "game/core/community_world_times.h"
 #include "game/core/privacy_settings.h"
 #include "game/services/android_services.h"
 #include "game/services/leaderboard_service.h"
@@ -94,7 +94,7 @@ void MapRankingsOverlay::_enter_tree() {
     if (!_margin) _build();
     const auto &services = tree()->services();
     if (auto *community =
-            services.find<CommunityLevelService>()) {
+            services.find<CommunityWorldTimes>()) {
         community->world_time_submission_finished.connect(
             this, &MapRankingsOverlay::_on_community_submission);
         community->world_time_sync_changed.connect(this, [this](const std::string &level_id) {
@@ -340,7 +340,7 @@ void MapRankingsOverlay::_sync_pending() {
     const auto &services = tree()->services();
     if (auto *leaderboards = services.find<LeaderboardService>())
         leaderboards->sync_pending_times();
-    if (auto *community = services.find<CommunityLevelService>())
+    if (auto *community = services.find<CommunityWorldTimes>())
         community->sync_pending_times();
 }
 
@@ -393,7 +393,7 @@ engine::Task<void> MapRankingsOverlay::_reload(bool resume_sync, bool background
         }
     } else if (!_level_id.empty()) {
         if (auto *community =
-                t->services().find<CommunityLevelService>()) {
+                t->services().find<CommunityWorldTimes>()) {
             const CommunityResult top = co_await community->get_top_times(_level_id);
             result = top.to_json();
         }
@@ -525,7 +525,7 @@ void MapRankingsOverlay::_update_sync_status() {
     engine::Json state = engine::Json::object();
     if (_solo_course < 0 && !_level_id.empty() && tree())
         if (auto *community =
-                tree()->services().find<CommunityLevelService>())
+                tree()->services().find<CommunityWorldTimes>())
             state = community->get_world_time_sync_state(_level_id);
     if (!state.is_object()) state = engine::Json::object();
     _sync_state = state;
@@ -599,7 +599,7 @@ void MapRankingsOverlay::_request_community_refresh(bool resume_sync) {
 void MapRankingsOverlay::_on_retry_pressed() {
     if (_closing || _solo_course >= 0 || _prompt_active || !_signed_in()) return;
     auto *community =
-        tree()->services().find<CommunityLevelService>();
+        tree()->services().find<CommunityWorldTimes>();
     if (!community) return;
     const map_rankings::UploadStatus status = map_rankings::upload_status(_sync_state, true);
     if (!status.retry) return;
@@ -616,7 +616,7 @@ engine::Task<void> MapRankingsOverlay::_on_connect_pressed() {
     _prompt_active = false;
     if (connected)
         if (auto *community =
-                tree()->services().find<CommunityLevelService>())
+                tree()->services().find<CommunityWorldTimes>())
             community->sync_pending_times();
     _update_sync_status();
     _request_community_refresh(false);

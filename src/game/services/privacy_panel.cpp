@@ -16,7 +16,7 @@
 #include "engine/ui/panel_container.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
-#include "game/community/community_level_service.h"
+#include "game/core/community_data_requests.h"
 #include "game/core/level_manager.h"
 #include "game/services/android_services.h"
 #include "game/services/screen_style.h"
@@ -291,7 +291,7 @@ void PrivacyPanel::_show_notice() {
         "fraud prevention. Google's consent form manages the applicable advertising "
         "choices.");
     auto *community =
-        tree()->services().find<CommunityLevelService>();
+        tree()->services().find<CommunityDataRequests>();
     if (!community || !community->api_configured()) {
         _paragraph(
             "Community uploads are unavailable until the online service is configured. "
@@ -346,7 +346,7 @@ void PrivacyPanel::_show_deletion() {
     _notice->set_auto_translate(false);
     _notice->hide();
     auto *community =
-        tree()->services().find<CommunityLevelService>();
+        tree()->services().find<CommunityDataRequests>();
     AndroidServices *bridge = _bridge();
     if (community && community->api_configured() && bridge && bridge->is_player_authenticated())
         _button(CREATE_VERIFIED, true)->pressed.connect(this, [this] { _request_deletion(); });
@@ -359,7 +359,7 @@ void PrivacyPanel::_show_deletion() {
 
 engine::Task<void> PrivacyPanel::_request_deletion() {
     auto *community =
-        tree()->services().find<CommunityLevelService>();
+        tree()->services().find<CommunityDataRequests>();
     if (!community) co_return;
     for (engine::Node *child : _column->children())
         if (auto *button = dynamic_cast<engine::Button *>(child)) button->set_disabled(true);

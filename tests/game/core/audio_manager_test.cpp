@@ -25,6 +25,8 @@ public:
     engine::Json active_level() const override { return level; }
     std::string active_level_id() const override { return ""; }
     std::string active_source() const override { return "community"; }
+    engine::Json active_entry() const override { return engine::Json::object(); }
+    bool active_returns_to_editor() const override { return false; }
     void begin_active_run(bool) override {}
     void pause_active_run() override {}
     void resume_active_run() override {}

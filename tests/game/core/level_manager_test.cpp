@@ -445,6 +445,8 @@ public:
     engine::Json active_level() const override { return engine::Json::object(); }
     std::string active_level_id() const override { return "lvl-1"; }
     std::string active_source() const override { return "community"; }
+    engine::Json active_entry() const override { return engine::Json::object(); }
+    bool active_returns_to_editor() const override { return false; }
     void begin_active_run(bool force_restart) override {
         calls.push_back(force_restart ? "begin forced" : "begin");
     }
