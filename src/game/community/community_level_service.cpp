@@ -72,7 +72,8 @@ CommunityLevelService::CommunityLevelService()
                             .save =
                                 [this](const std::string &relative, const engine::Json &value) {
                                     return _storage.save_store(relative, value);
-                                }}) {
+                                }}),
+      _run(_run_host()) {
     set_name(SERVICE_NAME);
     _hooks.get_cached_scene = [](const engine::Json &level) {
         PreparedSceneResult cached = PreparedLevelCache::get_cached_scene(level);
@@ -147,14 +148,6 @@ std::string CommunityLevelService::_join_errors(const std::vector<std::string> &
         out += engine::tr(message);
     }
     return out;
-}
-
-std::string CommunityLevelService::_library_tab(const engine::Json &value) {
-    if (value.is_string()) {
-        const std::string tab = value.get<std::string>();
-        if (tab == "community" || tab == "downloaded" || tab == "drafts") return tab;
-    }
-    return "community";
 }
 
 // ---- installation identity ---------------------------------------------------------------------

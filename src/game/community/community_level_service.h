@@ -22,6 +22,7 @@
 #include "engine/io/json.h"
 #include "engine/math/vector3.h"
 #include "engine/net/http_transfer.h"
+#include "game/community/active_community_run.h"
 #include "game/community/community_result.h"
 #include "game/community/community_storage.h"
 #include "game/community/community_web_client.h"
@@ -60,11 +61,9 @@ class CommunityLevelService : public engine::Node,
 public:
     static constexpr const char *SERVICE_NAME = "CommunityLevelService";
 
-    // Whole resource paths, scheme and extension included: the form in which the engine reports
-    // the path of a loaded scene, which is what pages and the music choice compare them with.
-    static constexpr const char *BROWSER_SCENE = "assets://Community/community_level_browser.scn";
-    static constexpr const char *EDITOR_SCENE = "assets://Community/level_editor.scn";
-    static constexpr const char *RUNTIME_SCENE = "assets://Community/community_level_runtime.scn";
+    static constexpr const char *BROWSER_SCENE = ActiveCommunityRun::BROWSER_SCENE;
+    static constexpr const char *EDITOR_SCENE = ActiveCommunityRun::EDITOR_SCENE;
+    static constexpr const char *RUNTIME_SCENE = ActiveCommunityRun::RUNTIME_SCENE;
 
     static constexpr const char *ROOT_DIR = COMMUNITY_ROOT_DIR;
     static constexpr const char *INDEX_PATH = LocalLibrary::INDEX_PATH;
@@ -89,12 +88,8 @@ public:
     static constexpr double COVER_JPEG_QUALITY = LocalLibrary::COVER_JPEG_QUALITY;
     static constexpr std::size_t SAFE_COMPONENT_LENGTH = CommunityStorage::SAFE_COMPONENT_LENGTH;
 
-    // What the scene change service answers; null when it is not running.
-    struct PreparedScene {
-        bool ok = false;
-        std::shared_ptr<engine::PackedScene> scene;
-        std::string error;
-    };
+    // What the prepared-scene cache answers for a level.
+    using PreparedScene = ActiveCommunityRun::PreparedScene;
     // Services of the course-building side that the library needs. Each has a default that is
     // right while that side is absent: no level has a prepared scene, nothing needs removing,
     // every download can be forgotten.
@@ -160,25 +155,27 @@ public:
     engine::Error open_draft_in_editor(const std::string &level_id);
     engine::Json editor_restore_level();
 
-    bool has_active_level() const override { return !_active_level.empty(); }
-    engine::Json active_level() const override { return _active_level; }
-    std::string active_level_id() const override;
-    engine::Json active_entry() const override { return _active_entry; }
-    std::string active_source() const override { return _active_source; }
-    bool active_returns_to_editor() const override;
-    std::optional<engine::Vector3> active_test_spawn_position() const;
+    bool has_active_level() const override { return _run.has_active_level(); }
+    engine::Json active_level() const override { return _run.level(); }
+    std::string active_level_id() const override { return _run.level_id(); }
+    engine::Json active_entry() const override { return _run.entry(); }
+    std::string active_source() const override { return _run.source(); }
+    bool active_returns_to_editor() const override { return _run.returns_to_editor(); }
+    std::optional<engine::Vector3> active_test_spawn_position() const {
+        return _run.test_spawn_position();
+    }
 
-    void begin_active_run(bool force_restart = false) override;
-    void pause_active_run() override;
-    void resume_active_run() override;
-    double active_elapsed_seconds() const override;
-    RunResult complete_active_run() override;
-    void leave_active_level() override;
+    void begin_active_run(bool force_restart = false) override { _run.begin(force_restart); }
+    void pause_active_run() override { _run.pause(); }
+    void resume_active_run() override { _run.resume(); }
+    double active_elapsed_seconds() const override { return _run.elapsed_seconds(); }
+    RunResult complete_active_run() override { return _run.complete(); }
+    void leave_active_level() override { _run.leave(); }
     // Drops the active community level without a scene change, as leaving it for the browser
     // does (the browser tab from the entry, the editor hand-over cleared): for a page that
     // cannot play the level and goes back to the browser by itself.
-    void abandon_active_level();
-    engine::Error restart_active_level() override;
+    void abandon_active_level() { _run.abandon(); }
+    engine::Error restart_active_level() override { return _run.restart(); }
 
     // Carried across an editor test (the editor writes and reads it whole).
     engine::Json editor_view_state = engine::Json::object();
@@ -321,9 +318,9 @@ private:
                                          const std::string &subtitle);
     bool _creative_transition_busy() const;
     void _on_transition_failed(const std::string &path, const std::string &message);
-    void _clear_active_state();
-    void _reset_run_clock();
-    void _observe_active_run_identity();
+    void _observe_active_run_identity() { _run.observe_identity(); }
+    // What the active run reaches of the rest of the service.
+    ActiveCommunityRun::Host _run_host();
     std::string _current_verified_player() const;
     std::int64_t _now_msec() const;
 
@@ -366,26 +363,10 @@ private:
     PersonalLists _lists;
     CommunityWebClient _web;
     PublicationRecords _publication_records;
+    ActiveCommunityRun _run;
     // A child node, made with the service: the facade's calls reach it before start-up too.
     WorldTimeUploader *_world_times = nullptr;
     bool _transition_connected = false;
-
-    engine::Json _active_level = engine::Json::object();
-    std::string _active_source;
-    engine::Json _active_entry = engine::Json::object();
-    std::shared_ptr<engine::PackedScene> _active_prepared_scene;
-    engine::Json _editor_restore_level = engine::Json::object();
-
-    std::int64_t _run_started_msec = 0;
-    std::int64_t _run_pause_started_msec = 0;
-    std::int64_t _run_paused_total_msec = 0;
-    bool _run_running = false;
-    std::string _run_player_id;
-    bool _run_identity_invalidated = false;
-
-public:
-    std::string _completed_vote_level_id;
-    std::string _completed_vote_api_url;
 };
 
 // The interfaces it serves are looked up under its name.

@@ -220,10 +220,8 @@ CommunityResult CommunityLevelService::_store_prepared_download_payload(
 
 engine::Json CommunityLevelService::completed_level_vote_state(const std::string &level_id) const {
     const LibraryEntry *stored = _library.find(level_id);
-    const bool eligible = !level_id.empty() && level_id == _completed_vote_level_id &&
-                          _completed_vote_api_url == api_base_url() && !_run_running &&
-                          _active_source == "community" && active_level_id() == level_id &&
-                          stored && _is_server_level_entry(level_id, *stored);
+    const bool eligible = _run.offers_vote(level_id, api_base_url()) && stored &&
+                          _is_server_level_entry(level_id, *stored);
     return {{"eligible", eligible},
             {"voted", _lists.has_voted(level_id)},
             {"votes", stored ? std::max<std::int64_t>(0, stored->votes) : 0},

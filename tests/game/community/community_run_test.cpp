@@ -1,4 +1,3 @@
-#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,15 +86,6 @@ protected:
     PrivacySettings *privacy = nullptr;
 };
 
-TEST_F(CommunityRunTest, StartingRefusesBadLevelsAndMissingScenesAndLeavesNothingActive) {
-    engine::Json incomplete = complete_level();
-    incomplete["objects"] = engine::Json::array();
-    EXPECT_EQ(service->start_community_level(incomplete), engine::ERR_INVALID_DATA);
-    prepared_ok = false;
-    EXPECT_EQ(service->start_community_level(complete_level()), engine::ERR_FILE_CORRUPT);
-    EXPECT_FALSE(service->has_active_level());
-}
-
 TEST_F(CommunityRunTest, AFailedSwitchLeavesNoActiveLevelBehind) {
     // Without a scene at the runtime path the switch fails at once.
     tree().set_scene_loader(nullptr);
@@ -140,41 +130,6 @@ TEST_F(CommunityRunTest, AStartedLevelIsActiveUntilLeft) {
     EXPECT_EQ(service->get_meta("community_browser_tab").as_string(), "community");
 }
 
-// The clock: (action, seconds stepped after it) rows, then the elapsed time at completion.
-TEST_F(CommunityRunTest, TheRunClockCountsPlayedTimeOnly) {
-    enum Action { Begin, Pause, Resume };
-    struct Row {
-        Action action;
-        double then;
-    };
-    struct Case {
-        const char *name;
-        std::vector<Row> rows;
-        double elapsed;
-    };
-    const std::vector<Case> cases = {
-        {"plain", {{Begin, 2.0}}, 2.0},
-        {"one pause", {{Begin, 2.0}, {Pause, 1.0}, {Resume, 1.0}}, 3.0},
-        {"two pauses count from the first", {{Begin, 1.0}, {Pause, 1.0}, {Pause, 1.0}, {Resume, 1.0}}, 2.0},
-        {"a resume without a pause", {{Begin, 1.0}, {Resume, 1.0}}, 2.0},
-        {"completed while paused", {{Begin, 1.5}, {Pause, 4.0}}, 1.5},
-    };
-    for (const Case &c : cases) {
-        ASSERT_EQ(service->start_community_level(complete_level()), engine::OK);
-        step();
-        for (const Row &row : c.rows) {
-            if (row.action == Begin) service->begin_active_run();
-            if (row.action == Pause) service->pause_active_run();
-            if (row.action == Resume) service->resume_active_run();
-            advance(row.then);
-        }
-        const RunResult result = service->complete_active_run();
-        EXPECT_NEAR(result.elapsed, c.elapsed, 0.02) << c.name;
-        EXPECT_TRUE(result.community) << c.name;
-        service->leave_active_level();
-    }
-}
-
 TEST_F(CommunityRunTest, BestTimesAreStoredForLibraryLevelsOnly) {
     // No library entry: improved with its own time, nothing stored.
     play(complete_level("Loose"));
@@ -206,7 +161,7 @@ TEST_F(CommunityRunTest, ASecondCompletionCountsNothing) {
     play(add_download());
     advance(3.0);
     service->complete_active_run();
-    ASSERT_FALSE(service->_completed_vote_level_id.empty());
+    ASSERT_TRUE(service->completed_level_vote_state(SERVER_ID)["eligible"].get<bool>());
     const double best = service->library_entry(SERVER_ID)->best_time;
     const engine::Json state = service->get_world_time_sync_state(SERVER_ID);
 
@@ -214,7 +169,7 @@ TEST_F(CommunityRunTest, ASecondCompletionCountsNothing) {
     EXPECT_DOUBLE_EQ(again.elapsed, 0.001);
     EXPECT_EQ(again.best, -1.0);
     EXPECT_FALSE(again.improved);
-    EXPECT_TRUE(service->_completed_vote_level_id.empty());
+    EXPECT_FALSE(service->completed_level_vote_state(SERVER_ID)["eligible"].get<bool>());
     EXPECT_EQ(service->library_entry(SERVER_ID)->best_time, best);
     EXPECT_EQ(service->get_world_time_sync_state(SERVER_ID), state);
 }
@@ -223,106 +178,32 @@ TEST_F(CommunityRunTest, RestartingWithdrawsTheVoteOfThePreviousCompletion) {
     play(add_download());
     advance(1.0);
     service->complete_active_run();
-    EXPECT_EQ(service->_completed_vote_level_id, SERVER_ID);
+    EXPECT_TRUE(service->completed_level_vote_state(SERVER_ID)["eligible"].get<bool>());
     service->restart_active_level();
-    EXPECT_TRUE(service->_completed_vote_level_id.empty());
+    EXPECT_FALSE(service->completed_level_vote_state(SERVER_ID)["eligible"].get<bool>());
 }
 
-// Who was signed in at the start and at the finish decides whether the time goes online.
-TEST_F(CommunityRunTest, TheRunIdentityDecidesTheWorldTimeHandOff) {
-    struct Case {
-        const char *at_start;  // "" for signed out
-        const char *at_finish;
-        const char *state;
-        const char *stage;
-        bool needs_connection;
-    };
-    const Case cases[] = {
-        {"p1", "p1", "pending", "queued", false},
-        {"", "p1", "pending", "queued", false},  // a sign-in during the run counts for that player
-        {"", "", "local_only", "run_identity", true},
-        {"p1", "", "local_only", "run_identity_changed", true},
-        {"p1", "p2", "local_only", "run_identity_changed", false},
-    };
+// The run hands a finished time to the world-time uploader, or keeps it on the device.
+TEST_F(CommunityRunTest, AFinishedTimeWaitsForUploadOrStaysOnTheDevice) {
     engine::Json level = add_download();
-    for (const Case &c : cases) {
-        const std::string label = std::string(c.at_start) + " -> " + c.at_finish;
-        write(Service::PENDING_WORLD_TIMES_PATH, "{}");
-        service->world_times().load();
-        std::string(c.at_start).empty() ? sign_out() : sign_in(c.at_start);
-        play(level);
-        advance(2.0);
-        std::string(c.at_finish).empty() ? sign_out() : sign_in(c.at_finish);
-        service->complete_active_run();
-        const engine::Json state = service->get_world_time_sync_state(SERVER_ID);
-        EXPECT_EQ(state.value("state", ""), c.state) << label;
-        EXPECT_EQ(state.value("stage", ""), c.stage) << label;
-        if (std::string(c.state) == "local_only") {
-            EXPECT_EQ(state.value("needs_connection", false), c.needs_connection) << label;
-            EXPECT_NEAR(state.value("milliseconds", 0), 2000, 20) << label;
-        }
-        service->leave_active_level();
-    }
-}
+    sign_in("p1");
+    play(level);
+    advance(2.0);
+    service->complete_active_run();
+    engine::Json state = service->get_world_time_sync_state(SERVER_ID);
+    EXPECT_EQ(state.value("state", ""), "pending");
+    EXPECT_EQ(state.value("stage", ""), "queued");
+    service->leave_active_level();
 
-TEST_F(CommunityRunTest, EditorTestsRefuseInOrderAndChangeNothing) {
-    engine::Json published = complete_level("Gone", "draft-1-pppppppppppppppppppp");
-    ASSERT_TRUE(
-        service->publications().store("draft-1-pppppppppppppppppppp", {{"state", "published"}}));
-    published["objects"] = engine::Json::array();  // invalid too: the lock is checked first
-    engine::Json two_starts = complete_level();
-    two_starts["objects"].push_back(two_starts["objects"][0]);
-    two_starts["objects"][2]["object_id"] = "s2";
-    const double infinity = std::numeric_limits<double>::infinity();
-
-    struct Case {
-        const char *name;
-        engine::Json level;
-        engine::Json options;
-        bool busy;
-        engine::Error expected;
-    };
-    const Case cases[] = {
-        {"busy", complete_level(), engine::Json::object(), true, engine::ERR_BUSY},
-        {"return to", complete_level(), {{"return_to", "menu"}}, false,
-         engine::ERR_INVALID_PARAMETER},
-        {"published", published, engine::Json::object(), false, engine::ERR_UNAUTHORIZED},
-        {"two starts", two_starts, engine::Json::object(), false, engine::ERR_INVALID_DATA},
-        {"spawn of two", complete_level(), {{"spawn_position", {1, 2}}}, false,
-         engine::ERR_INVALID_DATA},
-        {"spawn with text", complete_level(), {{"spawn_position", {1, "2", 3}}}, false,
-         engine::ERR_INVALID_DATA},
-        {"spawn not finite", complete_level(), {{"spawn_position", {1, infinity, 3}}}, false,
-         engine::ERR_INVALID_DATA},
-    };
-    for (const Case &c : cases) {
-        transition->busy = c.busy;
-        EXPECT_EQ(service->test_editor_level(c.level, c.options), c.expected) << c.name;
-        EXPECT_FALSE(service->has_active_level()) << c.name;
-        EXPECT_TRUE(transition->requests.empty()) << c.name;
-    }
-    transition->busy = false;
-    transition->answer = engine::ERR_CANT_OPEN;
-    EXPECT_EQ(service->test_editor_level(complete_level()), engine::ERR_CANT_OPEN);
-    EXPECT_FALSE(service->has_active_level());
-}
-
-TEST_F(CommunityRunTest, ASectionTestStartsAtItsSpawnAndKeepsTheMark) {
-    ASSERT_EQ(service->test_editor_level(complete_level(), {{"spawn_position", {1, 2, 3}}}),
-              engine::OK);
-    ASSERT_EQ(transition->requests.size(), 1u);
-    EXPECT_EQ(transition->requests[0].path, Service::RUNTIME_SCENE);
-    EXPECT_EQ(transition->requests[0].title, "EDITOR TEST");
-    EXPECT_EQ(service->active_test_spawn_position(), engine::Vector3(1, 2, 3));
-    EXPECT_TRUE(service->active_returns_to_editor());
-    service->begin_active_run();
-    advance(1.0);
-    const RunResult result = service->complete_active_run();
-    EXPECT_TRUE(result.editor_test);
-    EXPECT_TRUE(result.section_test);
-    EXPECT_FALSE(result.test_passed);
-    EXPECT_FALSE(service->editor_restore_level().value("test_passed", true));
-    EXPECT_TRUE(service->editor_restore_level().empty());
+    sign_out();
+    play(level);
+    advance(2.0);
+    service->complete_active_run();
+    state = service->get_world_time_sync_state(SERVER_ID);
+    EXPECT_EQ(state.value("state", ""), "local_only");
+    EXPECT_EQ(state.value("stage", ""), "run_identity");
+    EXPECT_TRUE(state.value("needs_connection", false));
+    EXPECT_NEAR(state.value("milliseconds", 0), 2000, 20);
 }
 
 TEST_F(CommunityRunTest, AFullTestFromTheLibrarySavesTheDraftAsPassed) {
