@@ -120,7 +120,8 @@ engine::Json LibraryEntry::server_metadata(const engine::Json &payload) {
 
 LibraryEntry LibraryEntry::with_server_metadata(const engine::Json &payload) const {
     engine::Json merged = to_json();
-    for (const auto &[key, value] : server_metadata(payload).items()) merged[key] = value;
+    const engine::Json metadata = server_metadata(payload);
+    for (const auto &[key, value] : metadata.items()) merged[key] = value;
     return from_json(merged);
 }
 
