@@ -23,6 +23,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/io/paths.h"
+#include "engine/platform/allocator_setup.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/sdl_event_pump.h"
 #include "engine/resource/resource_loader.h"
@@ -85,6 +86,7 @@ int parse_options(int argc, char **argv, Options &options) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    engine::set_up_allocator_for_frames();
     Options options;
     if (int code = parse_options(argc, argv, options); code != 0)
         return code < 0 ? EXIT_SUCCESS : code;

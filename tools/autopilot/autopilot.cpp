@@ -44,6 +44,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/io/json.h"
+#include "engine/platform/allocator_setup.h"
 #include "engine/platform/sdl_event_pump.h"
 #include "engine/render/render_context.h"
 #include "engine/render/sub_viewport.h"
@@ -691,6 +692,7 @@ private:
 }  // namespace
 
 int main(int argc, char **argv) {
+    engine::set_up_allocator_for_frames();
     Options options;
     if (int code = parse(argc, argv, options); code != 0) return code < 0 ? 0 : code;
 
