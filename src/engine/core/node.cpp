@@ -40,6 +40,7 @@ Node::~Node() {
             else if (index >= static_cast<int>(siblings.size()) - parent->_internal_back)
                 --parent->_internal_back;
             siblings.erase(it);
+            parent->_unindex_name(this);
         }
         if (_tree) {
             log_error("Node '%s' deleted while inside the tree; use free() or queue_free()", _name);
@@ -70,20 +71,48 @@ void Node::set_name(std::string_view name) {
     if (valid.empty()) valid = class_name();
     if (valid == _name) return;
     _release_unique_name();
+    if (_parent) _parent->_unindex_name(this);
     _name = std::move(valid);
-    if (_parent) _parent->_make_name_unique(this);
+    if (_parent) {
+        _parent->_make_name_unique(this);
+        _parent->_index_name(this);
+    }
     _register_unique_name();
     renamed.emit();
 }
 
 Node *Node::_child_by_name(std::string_view name) const {
+    if (_names_index) {
+        auto it = _names_index->find(name);
+        return it == _names_index->end() ? nullptr : it->second;
+    }
     for (Node *child : _children)
         if (child->_name == name) return child;
     return nullptr;
 }
 
+void Node::_index_name(Node *child) {
+    if (_names_index) {
+        _names_index->emplace(child->_name, child);
+    } else if (_children.size() >= NAME_INDEX_FROM) {
+        _names_index = std::make_unique<std::unordered_map<std::string_view, Node *>>();
+        _names_index->reserve(_children.size() * 2);
+        for (Node *each : _children) _names_index->emplace(each->_name, each);
+    }
+}
+
+void Node::_unindex_name(Node *child) {
+    if (!_names_index) return;
+    auto it = _names_index->find(child->_name);
+    if (it != _names_index->end() && it->second == child) _names_index->erase(it);
+}
+
 void Node::_make_name_unique(Node *child) {
     auto taken = [&](const std::string &name) {
+        if (_names_index) {
+            auto it = _names_index->find(name);
+            return it != _names_index->end() && it->second != child;
+        }
         for (Node *other : _children)
             if (other != child && other->_name == name) return true;
         return false;
@@ -133,6 +162,7 @@ Node *Node::add_child(Node *child, InternalMode internal) {
     }
     child->_parent = this;
     _make_name_unique(child);
+    _index_name(child);
     child->_update_resolved_mode();
     child->notification(NOTIFICATION_PARENTED);
     if (_tree) {
@@ -173,6 +203,7 @@ void Node::remove_child(Node *child) {
     else if (index >= static_cast<int>(_children.size()) - _internal_back)
         --_internal_back;
     _children.erase(it);
+    _unindex_name(child);
     child->_parent = nullptr;
     child->_validate_owners(child);
     child->_update_resolved_mode();

@@ -313,6 +313,10 @@ private:
     void _register_unique_name();
     void _update_resolved_mode();
     Node *_child_by_name(std::string_view name) const;
+    // The children's names, once a node has enough children that a scan per added child
+    // would make building a course of thousands of objects quadratic.
+    void _index_name(Node *child);
+    void _unindex_name(Node *child);
     void _walk_descendants(bool recursive, const std::function<bool(Node *)> &visit) const;
     bool _walk(const std::function<bool(Node *)> &visit, bool recursive) const;
     void _children_changed();
@@ -320,6 +324,9 @@ private:
     std::string _name;
     Node *_parent = nullptr;
     std::vector<Node *> _children;
+    static constexpr std::size_t NAME_INDEX_FROM = 32;
+    // Keys view the children's own names; a child leaves the index before its name changes.
+    std::unique_ptr<std::unordered_map<std::string_view, Node *>> _names_index;
     int _internal_front = 0;
     int _internal_back = 0;
     Node *_owner = nullptr;

@@ -71,6 +71,8 @@ protected:
     // Primitive meshes build their single surface here on first use after a parameter change.
     virtual void _regenerate() {}
     void _mark_dirty();
+    // Whether the surfaces wait for a regeneration.
+    bool _is_dirty() const { return _dirty; }
 
 private:
     void _ensure() const;

@@ -6,6 +6,9 @@ namespace engine {
 
 void PrimitiveMesh::set_material(std::shared_ptr<Material> material) {
     _material = std::move(material);
+    // A pending regeneration takes the material with it: building the surface here only to
+    // build it again after the next parameter would cost every loaded primitive two builds.
+    if (_is_dirty()) return;
     if (get_surface_count() > 0) surface_set_material(0, _material);
 }
 

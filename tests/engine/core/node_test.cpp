@@ -1,5 +1,6 @@
 #include "engine/core/node.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,37 @@ TEST(Node, NamesAreCleanedAndMadeUniqueAmongSiblings) {
         parent.add_child(child);
         EXPECT_EQ(child->name(), stored) << asked;
     }
+}
+
+// A large family finds its children's names through an index: it must follow every add,
+// rename, removal and deletion, or names repeat and paths find the wrong node.
+TEST(Node, NamesStayUniqueAndFoundInALargeFamily) {
+    Node parent;
+    std::vector<Node *> kids;
+    for (int i = 0; i < 100; ++i) kids.push_back(parent.create_child<Node>("Item"));
+    std::set<std::string> names;
+    for (Node *kid : kids) names.insert(kid->name());
+    EXPECT_EQ(names.size(), 100u);
+    EXPECT_EQ(parent.get_node("Item50"), kids[49]);
+
+    kids[10]->set_name("Renamed");
+    EXPECT_EQ(parent.get_node("Renamed"), kids[10]);
+    EXPECT_EQ(parent.get_node("Item11"), nullptr);
+    EXPECT_EQ(parent.create_child<Node>("Item11")->name(), "Item11");  // the old name is free
+
+    parent.remove_child(kids[20]);
+    EXPECT_EQ(parent.get_node("Item21"), nullptr);
+    kids[20]->set_name("Item22");  // outside the family now: no clash, no change to it
+    EXPECT_EQ(kids[20]->name(), "Item22");
+    EXPECT_EQ(parent.get_node("Item22"), kids[21]);
+    delete kids[20];
+    delete kids[30];
+    EXPECT_EQ(parent.get_node("Item31"), nullptr);
+
+    kids[40]->set_name("Item50");  // taken up to Item100
+    EXPECT_EQ(kids[40]->name(), "Item101");
+    EXPECT_EQ(parent.get_node("Item101"), kids[40]);
+    EXPECT_EQ(parent.get_node("Item41"), nullptr);
 }
 
 TEST(Node, PathsResolveRelativeAbsoluteAndUniqueNames) {
