@@ -254,7 +254,7 @@ protected:
 
 private:
     // What the download queue asks of its host.
-    bool download_access_allowed() const override { return _online_access_allowed(); }
+    bool download_access_allowed() const override { return _web.online_access_allowed(); }
     engine::Json cached_download_info(const std::string &level_id,
                                       const std::string &api) const override;
     CommunityResult store_decoded_download(const engine::Json &entry, const engine::Json &artifact,
@@ -324,27 +324,6 @@ private:
     std::string _current_verified_player() const;
     std::int64_t _now_msec() const;
 
-    // The other parts of the service reach the web client through these.
-    bool _online_access_allowed() const { return _web.online_access_allowed(); }
-    CommunityResult _online_access_error() const { return _web.online_access_error(); }
-    std::string _asset_request_url(const std::string &url) const {
-        return _web.asset_request_url(url);
-    }
-    engine::Task<CommunityResult> _send_json(std::string method, std::string endpoint,
-                                             engine::Json payload = engine::Json::object(),
-                                             std::string bearer = "") {
-        return _web.send_json(std::move(method), std::move(endpoint), std::move(payload),
-                              std::move(bearer));
-    }
-    engine::Task<CommunityResult> _request_bytes(std::string url) {
-        return _web.request_bytes(std::move(url));
-    }
-    engine::Task<CommunityResult> _request_json(std::string method, std::string endpoint,
-                                                engine::Json payload = engine::Json::object(),
-                                                std::string expected_player_id = "") {
-        return _web.request_json(std::move(method), std::move(endpoint), std::move(payload),
-                                 std::move(expected_player_id));
-    }
     CommunityWebClient::PublicationSender _publication_sender(const std::string &publication_id) const;
 
     std::set<std::string> _publication_requests;

@@ -65,7 +65,7 @@ engine::Task<CommunityResult> CommunityLevelService::browse_levels(std::string s
         result.with("levels", engine::Json::array()).with("has_more", false);
         return result;
     };
-    if (!_online_access_allowed()) co_return empty_page(_online_access_error());
+    if (!_web.online_access_allowed()) co_return empty_page(_web.online_access_error());
     if (!api_configured())
         co_return empty_page(
             CommunityResult::failure("Connect to the community service to see player maps."));
@@ -77,7 +77,7 @@ engine::Task<CommunityResult> CommunityLevelService::browse_levels(std::string s
     query["page"] = page;
     query["page_size"] = std::clamp<std::int64_t>(page_size, 1, MAX_PAGE_SIZE);
     query["sort"] = sort;
-    CommunityResult reply = co_await _request_json("POST", "/levels/search", query);
+    CommunityResult reply = co_await _web.request_json("POST", "/levels/search", query);
     if (!reply.ok) {
         network_error.emit(reply.error.empty() ? "Unable to load community levels." : reply.error);
         CommunityResult failure =
@@ -137,10 +137,10 @@ engine::Task<CommunityResult> CommunityLevelService::download_level(engine::Json
         result.with("level", cached).with("cached", true);
         co_return result;
     }
-    if (!_online_access_allowed()) co_return _online_access_error();
+    if (!_web.online_access_allowed()) co_return _web.online_access_error();
     if (!api_configured()) co_return CommunityResult::failure("This level is not available offline.");
     const std::string base = api_base_url();
-    CommunityResult reply = co_await _request_json("GET", level_endpoint(id));
+    CommunityResult reply = co_await _web.request_json("GET", level_endpoint(id));
     if (!reply.ok) co_return reply;
     co_return _store_download_payload(entry_data, reply.data, base);
 }
@@ -148,7 +148,8 @@ engine::Task<CommunityResult> CommunityLevelService::download_level(engine::Json
 CommunityResult CommunityLevelService::_store_download_payload(const engine::Json &entry_data,
                                                                const engine::Json &payload,
                                                                const std::string &expected_api) {
-    if (api_base_url() != expected_api || !_online_access_allowed()) return _online_access_error();
+    if (api_base_url() != expected_api || !_web.online_access_allowed())
+        return _web.online_access_error();
     const std::string id = entry_id(entry_data);
     if (!is_level_identifier(id)) return CommunityResult::failure("This level has no identifier.");
     const engine::Json level_value =
@@ -184,7 +185,8 @@ CommunityResult CommunityLevelService::_store_download_payload(const engine::Jso
 
 CommunityResult CommunityLevelService::_store_prepared_download_payload(
     const engine::Json &entry_data, const engine::Json &artifact, const std::string &expected_api) {
-    if (api_base_url() != expected_api || !_online_access_allowed()) return _online_access_error();
+    if (api_base_url() != expected_api || !_web.online_access_allowed())
+        return _web.online_access_error();
     const std::string id = entry_id(entry_data);
     const engine::Json level_value = artifact.value("level", engine::Json::object());
     const std::string staged = engine::json_text(artifact, "staged_level_path");
@@ -231,7 +233,7 @@ engine::Json CommunityLevelService::completed_level_vote_state(const std::string
 engine::Task<CommunityResult> CommunityLevelService::vote_for_level(std::string level_id) {
     if (completed_level_vote_state(level_id)["eligible"] != true)
         co_return CommunityResult::failure("This level cannot be voted on.");
-    if (!_online_access_allowed()) co_return _online_access_error();
+    if (!_web.online_access_allowed()) co_return _web.online_access_error();
     if (!api_configured()) co_return CommunityResult::failure("Connect to the community service to vote.");
     auto votes_of = [this](const std::string &id) -> std::int64_t {
         const LibraryEntry *stored = _library.find(id);
@@ -253,7 +255,8 @@ engine::Task<CommunityResult> CommunityLevelService::vote_for_level(std::string 
     const std::string bearer = _web.lendable_token();
     engine::Json vote = engine::Json::object();
     vote["installation_id"] = installation_token();
-    CommunityResult sent = co_await _send_json("POST", level_endpoint(level_id, "/vote"), vote, bearer);
+    CommunityResult sent =
+        co_await _web.send_json("POST", level_endpoint(level_id, "/vote"), vote, bearer);
     const bool already = sent.already_voted ||
                          sent.data.value("already_voted", engine::Json(false)) == true;
     if (!sent.ok && !already) {
@@ -262,7 +265,7 @@ engine::Task<CommunityResult> CommunityLevelService::vote_for_level(std::string 
     }
     engine::Json reply = sent.data;
     if (already && !reply.contains("votes")) {
-        CommunityResult refreshed = co_await _request_json("GET", level_endpoint(level_id));
+        CommunityResult refreshed = co_await _web.request_json("GET", level_endpoint(level_id));
         if (refreshed.ok) reply = refreshed.data;
     }
     _lists.record_vote(level_id);
@@ -298,14 +301,14 @@ engine::Task<CommunityResult> CommunityLevelService::report_level(std::string le
     }
     bool submitted = false;
     std::string warning;
-    if (!_online_access_allowed()) {
-        warning = _online_access_error().error;
+    if (!_web.online_access_allowed()) {
+        warning = _web.online_access_error().error;
     } else if (api_configured()) {
         engine::Json report = engine::Json::object();
         report["installation_id"] = installation_token();
         report["reason"] = reason;
         CommunityResult sent =
-            co_await _request_json("POST", level_endpoint(level_id, "/report"), report);
+            co_await _web.request_json("POST", level_endpoint(level_id, "/report"), report);
         submitted = sent.ok || sent.status.value_or(0) == 409;
         if (!submitted)
             warning = sent.error.empty() ? "The report could not be sent. Please try again later."
@@ -331,7 +334,7 @@ engine::Task<CommunityResult> CommunityLevelService::report_creator(std::string 
     engine::Json report = engine::Json::object();
     report["level_id"] = level_id;
     report["reason"] = reason;
-    co_return co_await _request_json(
+    co_return co_await _web.request_json(
         "POST", "/creators/" + engine::percent_encode(creator_id) + "/report", report);
 }
 
@@ -345,7 +348,7 @@ engine::Task<CommunityResult> CommunityLevelService::report_and_hide_level(std::
 engine::Task<CommunityResult> CommunityLevelService::request_data_deletion() {
     engine::Json confirm = engine::Json::object();
     confirm["confirm"] = true;
-    co_return co_await _request_json("POST", "/account/deletion-request", confirm);
+    co_return co_await _web.request_json("POST", "/account/deletion-request", confirm);
 }
 
 // ---- hidden levels and blocked creators --------------------------------------------------------
@@ -454,10 +457,10 @@ engine::Task<std::shared_ptr<engine::Texture>> CommunityLevelService::load_thumb
     if (!cover_path.empty() && engine::file_exists(cover_path))
         co_return _library.texture_from_file(cover_path);
     const std::string url = engine::json_text(entry_data, "thumbnail_url");
-    if (url.empty() || cover_path.empty() || !api_configured() || !_online_access_allowed())
+    if (url.empty() || cover_path.empty() || !api_configured() || !_web.online_access_allowed())
         co_return nullptr;
 
-    const std::string key = _asset_request_url(url) + "\n" + cover_path;
+    const std::string key = _web.asset_request_url(url) + "\n" + cover_path;
     if (auto running = _thumbnail_loads.find(key); running != _thumbnail_loads.end()) {
         std::shared_ptr<ThumbnailLoad> load = running->second;
         while (!load->done) co_await tree()->next_frame();
@@ -471,7 +474,7 @@ engine::Task<std::shared_ptr<engine::Texture>> CommunityLevelService::load_thumb
         _thumbnail_loads.erase(key);
         return load->texture;
     };
-    CommunityResult fetched = co_await _request_bytes(url);
+    CommunityResult fetched = co_await _web.request_bytes(url);
     if (!fetched.ok) co_return finish(nullptr);
     // A cover is a JPEG, PNG or WebP picture; the decoder's other formats are for packaged art.
     const engine::Image::Format format = engine::Image::detect_format(fetched.body);

@@ -32,7 +32,7 @@ DownloadQueue *CommunityLevelService::_ensure_download_queue() {
 
 CommunityResult CommunityLevelService::queue_download(const engine::Json &entry) {
     DownloadQueue *queue = _ensure_download_queue();
-    if (!_online_access_allowed()) return _online_access_error();
+    if (!_web.online_access_allowed()) return _web.online_access_error();
     return queue->enqueue(entry);
 }
 

@@ -56,7 +56,7 @@ engine::Task<CommunityResult> CommunityLevelService::check_publication_title(std
     };
     const std::string rule_error = Level::publication_title_error(title);
     if (!rule_error.empty()) co_return unavailable(CommunityResult::failure(rule_error));
-    if (!_online_access_allowed()) co_return unavailable(_online_access_error());
+    if (!_web.online_access_allowed()) co_return unavailable(_web.online_access_error());
     if (!api_configured()) co_return unavailable(CommunityResult::failure(NOT_AVAILABLE_YET));
     const PlayGamesIdentity identity = CreatorIdentity::publication_identity();
     if (!usable_publication_identity(identity))
@@ -70,9 +70,9 @@ engine::Task<CommunityResult> CommunityLevelService::check_publication_title(std
     engine::Json query = engine::Json::object();
     query["title"] = title;
     CommunityResult result =
-        co_await _request_json("POST", "/levels/title-availability", query, identity.player_id);
+        co_await _web.request_json("POST", "/levels/title-availability", query, identity.player_id);
     const PlayGamesIdentity after = CreatorIdentity::publication_identity();
-    if (!_online_access_allowed() || api_base_url() != base || _web.auth_epoch() != epoch ||
+    if (!_web.online_access_allowed() || api_base_url() != base || _web.auth_epoch() != epoch ||
         !usable_publication_identity(after) || after.player_id != identity.player_id)
         co_return unavailable(
             CommunityResult::failure("Your account or privacy settings changed. Please try again."));
@@ -96,7 +96,7 @@ engine::Task<CommunityResult> CommunityLevelService::check_publication_title(std
 engine::Task<CommunityResult> CommunityLevelService::publish_level(engine::Json level_data,
                                                                    std::string thumbnail_path,
                                                                    bool terms_accepted) {
-    if (!_online_access_allowed()) co_return _online_access_error();
+    if (!_web.online_access_allowed()) co_return _web.online_access_error();
     const std::string draft_id = engine::json_text(level_data, "level_id");
     if (is_level_published(draft_id))
         co_return CommunityResult::failure(
@@ -162,8 +162,8 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
     if (record.contains("response") && record["response"].is_object()) {
         reply = record["response"];
     } else {
-        if (!_online_access_allowed()) {
-            CommunityResult privacy = _online_access_error();
+        if (!_web.online_access_allowed()) {
+            CommunityResult privacy = _web.online_access_error();
             privacy.pending = true;
             co_return privacy;
         }
@@ -174,7 +174,7 @@ engine::Task<CommunityResult> CommunityLevelService::retry_pending_publication(s
         if (!identity_error.empty()) co_return pending_failure(identity_error);
 
         _publication_requests.insert(draft_id);
-        CommunityResult sent = co_await _request_json("POST", "/levels", record["request"]);
+        CommunityResult sent = co_await _web.request_json("POST", "/levels", record["request"]);
         _publication_requests.erase(draft_id);
         if (!sent.ok) {
             if (sent.rejected) _publication_records.remove(draft_id);

@@ -37,21 +37,21 @@ ActiveCommunityRun::Host CommunityLevelService::_run_host() {
     return {
         .now_msec = [this] { return _now_msec(); },
         .verified_player = [this] { return _current_verified_player(); },
-        .online_access_allowed = [this] { return _online_access_allowed(); },
+        .online_access_allowed = [this] { return _web.online_access_allowed(); },
         .api_base_url = [this] { return api_base_url(); },
         .change_scene =
             [this](const std::string &path) {
                 return tree() ? tree()->change_scene_to_file(path) : engine::ERR_UNCONFIGURED;
             },
         .change_covered_scene =
-            [this](const std::string &path, const std::string &title,
-                   const std::string &subtitle) {
+            [this](const std::string &path, const std::string &title, const std::string &subtitle) {
                 return _change_creative_scene(path, title, subtitle);
             },
         .transition_busy = [this] { return _creative_transition_busy(); },
         .reload_scene =
             [this] { return tree() ? tree()->reload_current_scene() : engine::ERR_UNCONFIGURED; },
-        .prepared_scene = [this](const engine::Json &level) { return _hooks.get_cached_scene(level); },
+        .prepared_scene =
+            [this](const engine::Json &level) { return _hooks.get_cached_scene(level); },
         .create_starter =
             [this](const std::string &template_id) { return _hooks.create_starter(template_id); },
         .new_draft_id = [] { return CommunityStorage::new_identifier("draft"); },
@@ -67,10 +67,9 @@ ActiveCommunityRun::Host CommunityLevelService::_run_host() {
                 if (LibraryEntry *stored = _library.edit(level_id)) stored->best_time = seconds;
                 _library.save_index();
             },
-        .queue_world_time =
-            [this](const engine::Json &level, double seconds) {
-                _world_times->queue_completed(level, seconds);
-            },
+        .queue_world_time = [this](
+                                const engine::Json &level,
+                                double seconds) { _world_times->queue_completed(level, seconds); },
         .keep_local_world_time =
             [this](const std::string &level_id, std::int64_t milliseconds, engine::Json state) {
                 _world_times->set_sync_state(level_id, milliseconds, std::move(state));
