@@ -17,6 +17,7 @@
 #include "engine/io/sha256.h"
 #include "engine/io/unicode.h"
 #include "engine/net/url.h"
+#include "game/community/community_storage.h"
 #include "game/community/download_cache_worker.h"
 #include "game/community/download_transport.h"
 #include "game/level/level_asset_catalog.h"
@@ -107,7 +108,7 @@ engine::Json DownloadJob::to_json() const {
             {"manifest_path", manifest_path}};
 }
 
-DownloadQueue::DownloadQueue(DownloadQueueHost *host) : _host(host) {
+DownloadQueue::DownloadQueue(Host host) : _host(std::move(host)) {
     set_name("DownloadQueue");
     set_process_mode(ProcessMode::ALWAYS);
     _transport_factory = [] { return new DownloadTransport(); };
@@ -295,8 +296,8 @@ CommunityResult DownloadQueue::enqueue(const engine::Json &entry) {
     std::string level_id = entry.is_object() ? text_of(entry, "id") : "";
     if (level_id.empty() && entry.is_object()) level_id = text_of(entry, "level_id");
     if (!level_id_valid(level_id)) return CommunityResult::failure(NO_IDENTIFIER);
-    const std::string api = _host ? _host->api_base_url() : "";
-    if (api.empty() || !_host->api_configured()) return CommunityResult::failure(NOT_AVAILABLE);
+    const std::string api = _host.api_base_url();
+    if (api.empty() || !_host.api_configured()) return CommunityResult::failure(NOT_AVAILABLE);
 
     const std::string id = job_id_for(api, level_id);
     if (auto it = _jobs.find(id); it != _jobs.end()) {
@@ -431,11 +432,11 @@ bool DownloadQueue::forget_level(const std::string &level_id) {
 // ---- scheduler ---------------------------------------------------------------------------------
 
 bool DownloadQueue::_paused_by_service() const {
-    return _host && _host->download_preparation_should_pause();
+    return _host.preparation_should_pause();
 }
 
 bool DownloadQueue::_interactive() const {
-    return _host && _host->download_preparation_is_interactive();
+    return _host.preparation_is_interactive();
 }
 
 void DownloadQueue::_refresh_scan_list() {
@@ -479,7 +480,7 @@ void DownloadQueue::_schedule() {
         if (_scan_dirty) _refresh_scan_list();
         const std::size_t count = _scan_list.size();
         const std::size_t visits = std::min<std::size_t>(count, MAX_JOBS_PER_FRAME);
-        const std::string api = _host ? _host->api_base_url() : "";
+        const std::string api = _host.api_base_url();
         const double now = _now();
         const std::size_t first = _scan_cursor;
         for (std::size_t k = 0; k < visits; ++k) {
@@ -500,8 +501,8 @@ void DownloadQueue::_schedule() {
             if (job.api_url != api) continue;
             if (job.retry_at > now) continue;
             if (job.download_progress >= 1.0 && (busy || paused)) continue;
-            if (!paused && !busy && !_invalid_cached.contains(job.id) && _host) {
-                const engine::Json info = _host->cached_download_info(job.level_id, api);
+            if (!paused && !busy && !_invalid_cached.contains(job.id)) {
+                const engine::Json info = _host.cached_download_info(job.level_id, api);
                 if (!text_of(info, "path").empty()) {
                     job.download_progress = 1.0;
                     _start_decode(job, "cached", info, nullptr);
@@ -513,8 +514,7 @@ void DownloadQueue::_schedule() {
             const int staged = static_cast<int>(_transfers.size() + _responses.size()) +
                                (_decode.transport ? 1 : 0);
             if (staged >= MAX_STAGED_TRANSFERS) break;
-            if (!_host || !_host->download_access_allowed() || !_host->api_configured())
-                continue;
+            if (!_host.online_access_allowed() || !_host.api_configured()) continue;
             _start_transfer(job);
         }
     }
@@ -713,9 +713,7 @@ void DownloadQueue::_finish_decode() {
         return;
     }
     if (kind == "download") {
-        CommunityResult stored =
-            _host ? _host->store_decoded_download(job.entry(), result, job.api_url)
-                  : CommunityResult::failure(CANT_STORE);
+        CommunityResult stored = _host.store_decoded_download(job.entry(), result, job.api_url);
         if (!stored.ok) {
             _fail(job, stored.error.empty() ? CANT_STORE : stored.error);
             return;

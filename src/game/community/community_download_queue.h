@@ -21,7 +21,6 @@
 #include "engine/platform/worker_thread.h"
 #include "game/community/community_result.h"
 #include "game/community/download_preparer.h"
-#include "game/community/download_queue_host.h"
 
 namespace velmora {
 
@@ -68,10 +67,31 @@ public:
 
     using TransportFactory = std::function<DownloadTransport *()>;
 
+    // What the queue asks of its owner: the service address and whether it may go online, where
+    // a stored copy of a level lies, the hand-off of a decoded level to the library, and what is
+    // on screen (decoding and preparation hold still or take smaller steps).
+    struct Host {
+        // The configured service address, trimmed, without one trailing "/".
+        std::function<std::string()> api_base_url;
+        std::function<bool()> api_configured;
+        std::function<bool()> online_access_allowed;
+        // Where a stored copy of the level lies ({path, fingerprint}), or an empty record.
+        std::function<engine::Json(const std::string &level_id, const std::string &api)>
+            cached_download_info;
+        // Takes a decoded level into the library; fails when the address changed meanwhile.
+        std::function<CommunityResult(const engine::Json &entry, const engine::Json &artifact,
+                                      const std::string &expected_api)>
+            store_decoded_download;
+        // A covered scene change is under way.
+        std::function<bool()> preparation_should_pause;
+        // Gameplay or the editor is on screen.
+        std::function<bool()> preparation_is_interactive;
+    };
+
     // The job list changed; at most once every 100 ms.
     engine::Signal<> jobs_changed;
 
-    explicit DownloadQueue(DownloadQueueHost *host = nullptr);
+    explicit DownloadQueue(Host host);
     ~DownloadQueue() override;
     const char *class_name() const override { return "DownloadQueue"; }
 
@@ -175,7 +195,7 @@ private:
     // Decoded jobs waiting for a preparer that does not exist yet, logged once each.
     std::set<std::string> _awaiting_preparer;
 
-    DownloadQueueHost *_host = nullptr;
+    Host _host;
     TransportFactory _transport_factory;
     DownloadPreparerFactory _preparer_factory;
 };

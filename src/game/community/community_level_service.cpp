@@ -87,7 +87,7 @@ CommunityLevelService::CommunityLevelService()
     };
     _hooks.forget_downloads = [](const std::string &) { return true; };
     _world_times = new WorldTimeUploader(
-        this,
+        _world_time_host(),
         {.load =
              [this](const std::string &relative) { return _storage.load_store(relative, true); },
          .save = [this](
@@ -110,6 +110,38 @@ void CommunityLevelService::set_course_hooks(CourseHooks hooks) {
         _hooks.remove_prepared_scenes = std::move(hooks.remove_prepared_scenes);
     if (hooks.create_starter) _hooks.create_starter = std::move(hooks.create_starter);
     if (hooks.forget_downloads) _hooks.forget_downloads = std::move(hooks.forget_downloads);
+}
+
+// ---- world times -------------------------------------------------------------------------------
+
+WorldTimeUploader::Host CommunityLevelService::_world_time_host() {
+    return {
+        .api_base_url = [this] { return api_base_url(); },
+        .api_configured = [this] { return api_configured(); },
+        .address_allowed =
+            [](const std::string &url) { return CommunityWebClient::transport_url_allowed(url); },
+        .online_access_allowed = [this] { return _web.online_access_allowed(); },
+        .online_access_error = [this] { return _web.online_access_error(); },
+        .account = [] { return CreatorIdentity::verified_account_identity(); },
+        .auth_epoch = [this] { return _web.auth_epoch(); },
+        .sign_in_backoff =
+            [this](const std::string &base, std::uint64_t epoch, const std::string &player_id) {
+                return _web.authentication_retry_result(base, epoch, player_id);
+            },
+        .authentication_retry_state = [this] { return _web.authentication_retry_state(); },
+        .context_matches =
+            [this](std::string base, std::uint64_t epoch, std::string player_id) {
+                return _web.await_auth_context_matches(std::move(base), epoch,
+                                                       std::move(player_id));
+            },
+        .request =
+            [this](std::string method, std::string endpoint, engine::Json payload,
+                   std::string expected_player_id) {
+                return _web.request_json(std::move(method), std::move(endpoint), std::move(payload),
+                                         std::move(expected_player_id));
+            },
+        .course = [this](const std::string &level_id) { return library_entry(level_id); },
+    };
 }
 
 // ---- start-up ----------------------------------------------------------------------------------

@@ -26,12 +26,10 @@
 #include "game/community/community_result.h"
 #include "game/community/community_storage.h"
 #include "game/community/community_web_client.h"
-#include "game/community/download_queue_host.h"
 #include "game/community/library_entry.h"
 #include "game/community/local_library.h"
 #include "game/community/personal_lists.h"
 #include "game/community/publication_records.h"
-#include "game/community/world_time_upload_host.h"
 #include "game/community/world_time_uploader.h"
 #include "game/core/community_data_requests.h"
 #include "game/core/community_run_service.h"
@@ -55,9 +53,7 @@ class CommunityLevelService : public engine::Node,
                               public CommunityRunService,
                               public CommunityVotes,
                               public CommunityWorldTimes,
-                              public CommunityDataRequests,
-                              private DownloadQueueHost,
-                              private WorldTimeUploadHost {
+                              public CommunityDataRequests {
 public:
     static constexpr const char *SERVICE_NAME = "CommunityLevelService";
 
@@ -183,11 +179,9 @@ public:
     // ---- online context ----
     static constexpr double WORLD_TIME_RETRY_SECONDS = WorldTimeUploader::RETRY_SECONDS;
 
-    std::string api_base_url() const override { return _web.api_base_url(); }
+    std::string api_base_url() const { return _web.api_base_url(); }
     bool api_configured() const override { return _web.api_configured(); }
-    engine::Json authentication_retry_state() const override {
-        return _web.authentication_retry_state();
-    }
+    engine::Json authentication_retry_state() const { return _web.authentication_retry_state(); }
     // The web client and sign-in session behind the online calls.
     CommunityWebClient &web_client() { return _web; }
     const CommunityWebClient &web_client() const { return _web; }
@@ -253,47 +247,6 @@ protected:
     void _enter_tree() override;
 
 private:
-    // What the download queue asks of its host.
-    bool download_access_allowed() const override { return _web.online_access_allowed(); }
-    engine::Json cached_download_info(const std::string &level_id,
-                                      const std::string &api) const override;
-    CommunityResult store_decoded_download(const engine::Json &entry, const engine::Json &artifact,
-                                           const std::string &expected_api) override {
-        return _store_prepared_download_payload(entry, artifact, expected_api);
-    }
-    // Decoding and preparation hold still during covered scene changes.
-    bool download_preparation_should_pause() const override;
-    // Gameplay or the editor is on screen: preparation takes smaller steps.
-    bool download_preparation_is_interactive() const override;
-
-    // What the world-time uploader asks of its host.
-    bool world_time_address_allowed(const std::string &url) const override {
-        return CommunityWebClient::transport_url_allowed(url);
-    }
-    bool world_time_access_allowed() const override { return _web.online_access_allowed(); }
-    CommunityResult world_time_access_error() const override { return _web.online_access_error(); }
-    PlayGamesIdentity world_time_account() const override {
-        return CreatorIdentity::verified_account_identity();
-    }
-    std::uint64_t world_time_auth_epoch() const override { return _web.auth_epoch(); }
-    engine::Json world_time_sign_in_backoff(const std::string &base, std::uint64_t epoch,
-                                            const std::string &player_id) const override {
-        return _web.authentication_retry_result(base, epoch, player_id);
-    }
-    engine::Task<bool> world_time_context_matches(std::string base, std::uint64_t epoch,
-                                                  std::string player_id) override {
-        return _web.await_auth_context_matches(std::move(base), epoch, std::move(player_id));
-    }
-    engine::Task<CommunityResult> world_time_request(std::string method, std::string endpoint,
-                                                     engine::Json payload,
-                                                     std::string expected_player_id) override {
-        return _web.request_json(std::move(method), std::move(endpoint), std::move(payload),
-                                 std::move(expected_player_id));
-    }
-    std::optional<LibraryEntry> world_time_course(const std::string &level_id) const override {
-        return library_entry(level_id);
-    }
-
     std::string _load_or_create_installation_id();
     static std::string _join_errors(const std::vector<std::string> &errors);
     static std::string _library_tab(const engine::Json &value);
@@ -309,7 +262,14 @@ private:
     CommunityResult _store_prepared_download_payload(const engine::Json &entry_data,
                                                      const engine::Json &artifact,
                                                      const std::string &expected_api);
-    // The child "DownloadQueue", created (and its changes relayed) when there is none.
+    // Where a stored copy of a level lies, for the queue to decode instead of fetching it.
+    engine::Json _cached_download_info(const std::string &level_id, const std::string &api) const;
+    // Decoding and preparation hold still during covered scene changes.
+    bool _download_preparation_should_pause() const;
+    // Gameplay or the editor is on screen: preparation takes smaller steps.
+    bool _download_preparation_is_interactive() const;
+    // The child "DownloadQueue", created (and its changes relayed) when there is none, reaching
+    // the service through the four calls above and the download hand-off.
     DownloadQueue *_ensure_download_queue();
     // Cancels the queue's jobs of the level before its files go; false when one can't be.
     bool _forget_queued_downloads(const std::string &level_id);
@@ -321,6 +281,8 @@ private:
     void _observe_active_run_identity() { _run.observe_identity(); }
     // What the active run reaches of the rest of the service.
     ActiveCommunityRun::Host _run_host();
+    // What the world-time uploader reaches of the rest of the service.
+    WorldTimeUploader::Host _world_time_host();
     std::string _current_verified_player() const;
     std::int64_t _now_msec() const;
 

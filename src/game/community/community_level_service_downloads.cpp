@@ -23,7 +23,22 @@ bool starts_with(const std::string &text, const std::string &prefix) {
 
 DownloadQueue *CommunityLevelService::_ensure_download_queue() {
     if (auto *queue = get_node<DownloadQueue>("DownloadQueue")) return queue;
-    auto *queue = new DownloadQueue(this);
+    auto *queue = new DownloadQueue(DownloadQueue::Host{
+        .api_base_url = [this] { return api_base_url(); },
+        .api_configured = [this] { return api_configured(); },
+        .online_access_allowed = [this] { return _web.online_access_allowed(); },
+        .cached_download_info =
+            [this](const std::string &level_id, const std::string &api) {
+                return _cached_download_info(level_id, api);
+            },
+        .store_decoded_download =
+            [this](const engine::Json &entry, const engine::Json &artifact,
+                   const std::string &expected_api) {
+                return _store_prepared_download_payload(entry, artifact, expected_api);
+            },
+        .preparation_should_pause = [this] { return _download_preparation_should_pause(); },
+        .preparation_is_interactive = [this] { return _download_preparation_is_interactive(); },
+    });
     queue->set_preparer_factory([] { return new DownloadPreparation(); });
     queue->jobs_changed.connect(this, [this] { download_jobs_changed.emit(); });
     add_child(queue);
@@ -61,8 +76,8 @@ bool CommunityLevelService::_forget_queued_downloads(const std::string &level_id
     return !queue || queue->forget_level(level_id);
 }
 
-engine::Json CommunityLevelService::cached_download_info(const std::string &level_id,
-                                                 const std::string &api) const {
+engine::Json CommunityLevelService::_cached_download_info(const std::string &level_id,
+                                                          const std::string &api) const {
     const LibraryEntry *stored = _library.find(level_id);
     if (!stored) return engine::Json::object();
     const LibraryEntry &entry = *stored;
@@ -78,7 +93,7 @@ engine::Json CommunityLevelService::cached_download_info(const std::string &leve
     return {{"path", path}, {"fingerprint", entry.course_fingerprint.value_or("")}};
 }
 
-bool CommunityLevelService::download_preparation_should_pause() const {
+bool CommunityLevelService::_download_preparation_should_pause() const {
     // A fixed course loads straight behind its own panel, not behind the covered change, so the
     // course table's load counts apart.
     const auto *transition = services().find<SceneTransition>();
@@ -87,7 +102,7 @@ bool CommunityLevelService::download_preparation_should_pause() const {
     return levels && levels->loading_level() > 0;
 }
 
-bool CommunityLevelService::download_preparation_is_interactive() const {
+bool CommunityLevelService::_download_preparation_is_interactive() const {
     const engine::Node *scene = is_inside_tree() ? tree()->current_scene() : nullptr;
     if (!scene) return false;
     const std::string &file = scene->scene_file_path();

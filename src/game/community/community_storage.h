@@ -11,9 +11,12 @@
 
 #include "engine/core/error.h"
 #include "engine/io/json.h"
-#include "game/community/download_queue_host.h"
 
 namespace velmora {
+
+// The folder under which the community side keeps its files, the download queue's journal
+// included.
+inline constexpr const char *COMMUNITY_ROOT_DIR = "userdata://CommunityLevels";
 
 class CommunityStorage {
 public:

@@ -40,8 +40,8 @@ engine::Json state_of(const char *state, const char *stage, const char *message,
 
 }  // namespace
 
-WorldTimeUploader::WorldTimeUploader(WorldTimeUploadHost *host, Storage storage)
-    : _host(host), _storage(std::move(storage)) {
+WorldTimeUploader::WorldTimeUploader(Host host, Storage storage)
+    : _host(std::move(host)), _storage(std::move(storage)) {
     set_name("WorldTimeUploader");
 }
 
@@ -63,7 +63,7 @@ std::int64_t WorldTimeUploader::_now_msec() const {
 }
 
 std::string WorldTimeUploader::_current_player() const {
-    const PlayGamesIdentity identity = _host->world_time_account();
+    const PlayGamesIdentity identity = _host.account();
     return identity.ok ? identity.player_id : std::string();
 }
 
@@ -122,12 +122,11 @@ engine::Task<CommunityResult> WorldTimeUploader::top_times(std::string level_id)
     if (!engine::is_lower_hex(level_id, 32))
         co_return never_again(CommunityResult::failure(
             "World times are only available for published Community levels."));
-    if (!_host->world_time_access_allowed())
-        co_return retry_later(_host->world_time_access_error());
-    const std::string base = _host->api_base_url();
-    CommunityResult reply = co_await _host->world_time_request(
-        "GET", "/levels/" + level_id + "/times", engine::Json::object(), "");
-    if (_host->api_base_url() != base)
+    if (!_host.online_access_allowed()) co_return retry_later(_host.online_access_error());
+    const std::string base = _host.api_base_url();
+    CommunityResult reply =
+        co_await _host.request("GET", "/levels/" + level_id + "/times", engine::Json::object(), "");
+    if (_host.api_base_url() != base)
         co_return retry_later(
             CommunityResult::failure("The community server changed. Please try again."));
     if (!reply.ok) {
@@ -175,27 +174,24 @@ engine::Task<CommunityResult> WorldTimeUploader::top_times(std::string level_id)
 // ---- scheduling --------------------------------------------------------------------------------
 
 void WorldTimeUploader::sync_pending() {
-    if (!_host->world_time_access_allowed()) return;
-    const PlayGamesIdentity identity = _host->world_time_account();
+    if (!_host.online_access_allowed()) return;
+    const PlayGamesIdentity identity = _host.account();
     if (!identity.ok) return;
     const std::string owner = engine::sha256_hex(identity.player_id);
     for (const auto &[key, entry] : _pending.items()) {
         if (engine::json_text(entry, "owner") == owner &&
-            engine::json_text(entry, "api_url") == _host->api_base_url())
+            engine::json_text(entry, "api_url") == _host.api_base_url())
             _retry_after.erase(key);
     }
     retry_pending();
 }
 
 void WorldTimeUploader::retry_pending() {
-    if (!is_inside_tree() || !_host->world_time_access_allowed() || !_host->api_configured())
-        return;
-    const PlayGamesIdentity identity = _host->world_time_account();
+    if (!is_inside_tree() || !_host.online_access_allowed() || !_host.api_configured()) return;
+    const PlayGamesIdentity identity = _host.account();
     if (!identity.ok || identity.player_id.empty()) return;
-    const std::string base = _host->api_base_url();
-    if (!_host->world_time_sign_in_backoff(base, _host->world_time_auth_epoch(), identity.player_id)
-             .empty())
-        return;
+    const std::string base = _host.api_base_url();
+    if (!_host.sign_in_backoff(base, _host.auth_epoch(), identity.player_id).empty()) return;
     const std::string owner = engine::sha256_hex(identity.player_id);
     const std::int64_t now = _now_msec();
     for (const auto &[key, entry] : _pending.items()) {
@@ -210,7 +206,7 @@ void WorldTimeUploader::retry_pending() {
         if (_workers.contains(worker_key)) continue;
         Upload record;
         record.entry = entry;
-        record.epoch = _host->world_time_auth_epoch();
+        record.epoch = _host.auth_epoch();
         record.player_id = identity.player_id;
         record.acknowledged_key = worker_key + "|" + engine::json_text(entry, "fingerprint") + "|" +
                                   engine::json_text(entry, "course_revision");
@@ -245,7 +241,7 @@ bool WorldTimeUploader::_target_unavailable(const CommunityResult &result) {
 
 void WorldTimeUploader::_record_state(const Upload &record, engine::Json state,
                                       std::optional<std::int64_t> milliseconds) {
-    if (engine::json_text(record.entry, "api_url") != _host->api_base_url()) return;
+    if (engine::json_text(record.entry, "api_url") != _host.api_base_url()) return;
     const std::string final_state = engine::json_text(state, "state");
     if (auto pending = _pending.find(record.pending_key);
         pending != _pending.end() &&
@@ -281,8 +277,8 @@ void WorldTimeUploader::_failed(const Upload &record, CommunityResult result,
 }
 
 engine::Task<bool> WorldTimeUploader::_context_matches(const Upload &record) {
-    co_return co_await _host->world_time_context_matches(engine::json_text(record.entry, "api_url"),
-                                                         record.epoch, record.player_id);
+    co_return co_await _host.context_matches(engine::json_text(record.entry, "api_url"),
+                                             record.epoch, record.player_id);
 }
 
 // ---- the worker --------------------------------------------------------------------------------
@@ -309,8 +305,8 @@ engine::Task<void> WorldTimeUploader::_flush(std::string worker_key) {
 
         std::string revision = engine::json_text(record.entry, "course_revision");
         if (!is_course_revision(revision)) {
-            CommunityResult lookup = co_await _host->world_time_request(
-                "GET", "/levels/" + level_id, engine::Json::object(), "");
+            CommunityResult lookup =
+                co_await _host.request("GET", "/levels/" + level_id, engine::Json::object(), "");
             if (!lookup.ok) {
                 if (_target_unavailable(lookup)) _acknowledge(record);
                 _failed(record, lookup, "course_lookup");
@@ -371,8 +367,8 @@ engine::Task<void> WorldTimeUploader::_flush(std::string worker_key) {
         engine::Json submission = engine::Json::object();
         submission["milliseconds"] = record.milliseconds();
         submission["course_revision"] = revision;
-        CommunityResult sent = co_await _host->world_time_request(
-            "POST", "/levels/" + level_id + "/times", submission, record.player_id);
+        CommunityResult sent = co_await _host.request("POST", "/levels/" + level_id + "/times",
+                                                      submission, record.player_id);
         if (sent.ok) {
             std::int64_t &best =
                 _acknowledged.try_emplace(record.acknowledged_key, MAX_MILLISECONDS + 1)
@@ -417,7 +413,7 @@ void WorldTimeUploader::load() {
         const std::string api_url = engine::json_text(value, "api_url");
         const std::string revision = engine::json_text(value, "course_revision");
         if (!engine::is_lower_hex(level_id, 32) || !engine::is_lower_hex(owner, 64) ||
-            !is_course_fingerprint(fingerprint) || !_host->world_time_address_allowed(api_url))
+            !is_course_fingerprint(fingerprint) || !_host.address_allowed(api_url))
             continue;
         if (!revision.empty() && !is_course_revision(revision)) continue;
         if (value.contains("course_revision") && !value["course_revision"].is_string()) continue;
@@ -432,7 +428,7 @@ void WorldTimeUploader::load() {
 
 std::string WorldTimeUploader::_key(const std::string &level_id,
                                     const std::string &player_id) const {
-    return engine::sha256_hex(_host->api_base_url() + "|" + level_id + "|" + player_id);
+    return engine::sha256_hex(_host.api_base_url() + "|" + level_id + "|" + player_id);
 }
 
 void WorldTimeUploader::set_sync_state(const std::string &level_id, std::int64_t milliseconds,
@@ -462,7 +458,7 @@ engine::Json WorldTimeUploader::sync_state(const std::string &level_id) const {
                      {"retryable", true}};
         }
         state["milliseconds"] = (*pending)["milliseconds"];
-        const engine::Json backoff = _host->authentication_retry_state();
+        const engine::Json backoff = _host.authentication_retry_state();
         if (!backoff.empty()) {
             const std::string code = public_error_code(engine::json_text(backoff, "error_code"));
             state["state"] = "waiting";
@@ -523,10 +519,10 @@ void WorldTimeUploader::queue_completed(const engine::Json &level, double elapse
     const std::string level_id = engine::json_text(level, "level_id");
     const std::int64_t milliseconds =
         std::isfinite(elapsed) ? std::max<std::int64_t>(1, std::llround(elapsed * 1000.0)) : 0;
-    std::optional<LibraryEntry> entry = _host->world_time_course(level_id);
-    const PlayGamesIdentity identity = _host->world_time_account();
+    std::optional<LibraryEntry> entry = _host.course(level_id);
+    const PlayGamesIdentity identity = _host.account();
     const bool server_entry = entry && entry->id == level_id && entry->is_server_copy();
-    if (!_host->world_time_access_allowed() || !_host->api_configured() || !identity.ok ||
+    if (!_host.online_access_allowed() || !_host.api_configured() || !identity.ok ||
         !server_entry || !std::isfinite(elapsed) || elapsed <= 0.0 || elapsed > 86400.0) {
         set_sync_state(
             level_id, milliseconds,
@@ -535,7 +531,7 @@ void WorldTimeUploader::queue_completed(const engine::Json &level, double elapse
              {"message", "Local time saved. This run is not eligible for online submission."}});
         return;
     }
-    const std::string current_url = _host->api_base_url();
+    const std::string current_url = _host.api_base_url();
     if (entry->api_url.value_or(current_url) != current_url) {
         set_sync_state(level_id, milliseconds,
                        {{"state", "local_only"},

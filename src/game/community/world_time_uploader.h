@@ -21,7 +21,8 @@
 #include "engine/core/task.h"
 #include "engine/io/json.h"
 #include "game/community/community_result.h"
-#include "game/community/world_time_upload_host.h"
+#include "game/community/creator_identity.h"
+#include "game/community/library_entry.h"
 
 namespace engine {
 class Timer;
@@ -45,12 +46,47 @@ public:
         std::function<bool(const std::string &relative, const engine::Json &value)> save;
     };
 
+    // What the uploader asks of its owner: the service address and whether the game may go
+    // online, the verified account and its sign-in context, the protected requests, and the
+    // library's record of a played course.
+    struct Host {
+        // The configured service address, trimmed, without one trailing "/".
+        std::function<std::string()> api_base_url;
+        std::function<bool()> api_configured;
+        // Whether an address may be reached at all (a journal entry names the one it is for).
+        std::function<bool(const std::string &url)> address_allowed;
+        // Whether the privacy settings let the game go online, and the failure to give when not.
+        std::function<bool()> online_access_allowed;
+        std::function<CommunityResult()> online_access_error;
+        // The verified account the times belong to; not ok while no one is signed in.
+        std::function<PlayGamesIdentity()> account;
+        // Counts the account, privacy and address changes; an upload keeps the one it began with.
+        std::function<std::uint64_t()> auth_epoch;
+        // The back-off of a refused sign-in in this context, or {} when a sign-in may be tried.
+        std::function<engine::Json(const std::string &base, std::uint64_t epoch,
+                                   const std::string &player_id)>
+            sign_in_backoff;
+        // The back-off of the current account's sign-in, or {}.
+        std::function<engine::Json()> authentication_retry_state;
+        // Waits out an identity refresh; true while the context is still the one given.
+        std::function<engine::Task<bool>(std::string base, std::uint64_t epoch,
+                                         std::string player_id)>
+            context_matches;
+        // A request to the service, signed in as `expected_player_id` where the endpoint needs it.
+        std::function<engine::Task<CommunityResult>(std::string method, std::string endpoint,
+                                                    engine::Json payload,
+                                                    std::string expected_player_id)>
+            request;
+        // The library's entry of a level, if it has one.
+        std::function<std::optional<LibraryEntry>(const std::string &level_id)> course;
+    };
+
     // An upload ended, with the server's answer or why it did not get one.
     engine::Signal<std::string, CommunityResult> submission_finished;
     // The status line of the level's time changed.
     engine::Signal<std::string> sync_changed;
 
-    WorldTimeUploader(WorldTimeUploadHost *host, Storage storage);
+    WorldTimeUploader(Host host, Storage storage);
     ~WorldTimeUploader() override;
     const char *class_name() const override { return "WorldTimeUploader"; }
 
@@ -111,7 +147,7 @@ private:
                        std::optional<std::int64_t> milliseconds = std::nullopt);
     static bool _target_unavailable(const CommunityResult &result);
 
-    WorldTimeUploadHost *_host;
+    Host _host;
     Storage _storage;
     engine::Json _pending = engine::Json::object();
     bool _save_failed = false;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "game/community/community_download_queue.h"
-#include "game/community/download_queue_host.h"
 #include "support/test_tree.h"
 
 namespace velmora::test {
@@ -14,34 +13,39 @@ namespace {
 constexpr const char *API = "https://levels.example.test";
 constexpr const char *LEVEL = "aaaa0000000000000000000000000001";
 
-class ScriptedHost final : public DownloadQueueHost {
-public:
+// What the scripted host answers; the queue reads it through the functions of its host.
+struct ScriptedHost {
     std::string address = API;
     bool configured = true;
     bool online = true;
     bool paused = false;
     std::string cached_path;
 
-    std::string api_base_url() const override { return address; }
-    bool api_configured() const override { return configured; }
-    bool download_access_allowed() const override { return online; }
-    engine::Json cached_download_info(const std::string &, const std::string &) const override {
-        if (cached_path.empty()) return engine::Json::object();
-        return {{"path", cached_path}, {"fingerprint", ""}};
+    DownloadQueue::Host functions() {
+        return {
+            .api_base_url = [this] { return address; },
+            .api_configured = [this] { return configured; },
+            .online_access_allowed = [this] { return online; },
+            .cached_download_info =
+                [this](const std::string &, const std::string &) {
+                    if (cached_path.empty()) return engine::Json::object();
+                    return engine::Json{{"path", cached_path}, {"fingerprint", ""}};
+                },
+            .store_decoded_download =
+                [](const engine::Json &, const engine::Json &, const std::string &) {
+                    return CommunityResult::failure("not stored");
+                },
+            .preparation_should_pause = [this] { return paused; },
+            .preparation_is_interactive = [] { return false; },
+        };
     }
-    CommunityResult store_decoded_download(const engine::Json &, const engine::Json &,
-                                           const std::string &) override {
-        return CommunityResult::failure("not stored");
-    }
-    bool download_preparation_should_pause() const override { return paused; }
-    bool download_preparation_is_interactive() const override { return false; }
 };
 
 class DownloadQueueHostTest : public TreeTest {
 protected:
     void SetUp() override {
         TreeTest::SetUp();
-        queue = new DownloadQueue(&host);
+        queue = new DownloadQueue(host.functions());
         // No transport: a started transfer ends at once, so a count shows whether one began.
         queue->set_transport_factory([this]() -> DownloadTransport * {
             ++transfers_started;

@@ -432,44 +432,49 @@ TEST_F(WorldTimesTest, ANotFoundAtSignInIsNoCourseGone) {
 constexpr const char *API = "https://levels.example.test";
 constexpr const char *LEVEL = "0123456789abcdef0123456789abcdef";
 
-class ScriptedHost final : public WorldTimeUploadHost {
-public:
+// What the scripted host answers; the uploader reads it through the functions of its host.
+struct ScriptedHost {
     engine::Json sign_in_backoff = engine::Json::object();
     engine::Json top_times_reply;
     std::vector<std::string> requests;  // "METHOD endpoint as player"
     std::optional<LibraryEntry> course;
 
-    std::string api_base_url() const override { return API; }
-    bool api_configured() const override { return true; }
-    bool world_time_address_allowed(const std::string &) const override { return true; }
-    bool world_time_access_allowed() const override { return true; }
-    CommunityResult world_time_access_error() const override {
-        return CommunityResult::failure("offline");
-    }
-    PlayGamesIdentity world_time_account() const override {
-        return {.ok = true, .display_name = "Ann", .player_id = "p1", .error = ""};
-    }
-    std::uint64_t world_time_auth_epoch() const override { return 1; }
-    engine::Json world_time_sign_in_backoff(const std::string &, std::uint64_t,
-                                            const std::string &) const override {
-        return sign_in_backoff;
-    }
-    engine::Json authentication_retry_state() const override { return engine::Json::object(); }
-    engine::Task<bool> world_time_context_matches(std::string, std::uint64_t,
-                                                  std::string) override {
-        co_return true;
-    }
-    engine::Task<CommunityResult> world_time_request(std::string method, std::string endpoint,
-                                                     engine::Json,
-                                                     std::string expected_player_id) override {
+    static engine::Task<bool> context_matches() { co_return true; }
+    engine::Task<CommunityResult> answer(std::string method, std::string endpoint,
+                                         std::string expected_player_id) {
         requests.push_back(method + " " + endpoint + " as " + expected_player_id);
         CommunityResult reply = CommunityResult::success();
         reply.status = 200;
         reply.data = method == "GET" ? top_times_reply : engine::Json{{"qualified", true}};
         co_return reply;
     }
-    std::optional<LibraryEntry> world_time_course(const std::string &) const override {
-        return course;
+
+    WorldTimeUploader::Host functions() {
+        return {
+            .api_base_url = [] { return std::string(API); },
+            .api_configured = [] { return true; },
+            .address_allowed = [](const std::string &) { return true; },
+            .online_access_allowed = [] { return true; },
+            .online_access_error = [] { return CommunityResult::failure("offline"); },
+            .account =
+                [] {
+                    return PlayGamesIdentity{
+                        .ok = true, .display_name = "Ann", .player_id = "p1", .error = ""};
+                },
+            .auth_epoch = [] { return std::uint64_t{1}; },
+            .sign_in_backoff = [this](const std::string &, std::uint64_t,
+                                      const std::string &) { return sign_in_backoff; },
+            .authentication_retry_state = [] { return engine::Json::object(); },
+            .context_matches = [](std::string, std::uint64_t,
+                                  std::string) { return context_matches(); },
+            .request =
+                [this](std::string method, std::string endpoint, engine::Json,
+                       std::string expected_player_id) {
+                    return answer(std::move(method), std::move(endpoint),
+                                  std::move(expected_player_id));
+                },
+            .course = [this](const std::string &) { return course; },
+        };
     }
 };
 
@@ -492,17 +497,18 @@ protected:
             {"level_id", LEVEL}, {"course_revision", std::string(64, 'c')}, {"rows", {}}};
         host.top_times_reply["rows"] = engine::Json::array();
         uploader = new WorldTimeUploader(
-            &host, {.load =
-                        [this](const std::string &relative) {
-                            auto it = files.find(relative);
-                            return it != files.end() ? it->second : engine::Json::object();
-                        },
-                    .save =
-                        [this](const std::string &relative, const engine::Json &value) {
-                            if (journal_fails) return false;
-                            files[relative] = value;
-                            return true;
-                        }});
+            host.functions(), {.load =
+                                   [this](const std::string &relative) {
+                                       auto it = files.find(relative);
+                                       return it != files.end() ? it->second
+                                                                : engine::Json::object();
+                                   },
+                               .save =
+                                   [this](const std::string &relative, const engine::Json &value) {
+                                       if (journal_fails) return false;
+                                       files[relative] = value;
+                                       return true;
+                                   }});
         root()->add_child(uploader);
         step();
     }
