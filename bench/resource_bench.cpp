@@ -110,6 +110,22 @@ void BM_LoadAndInstance2000Nodes(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadAndInstance2000Nodes)->Unit(benchmark::kMillisecond);
 
+// Each round requests every path at once, then takes the results in request order, so the
+// workers' queue is full while the main thread waits on the first.
+void load_all_in_background(benchmark::State &state, ResourceLoader &loader,
+                            const std::vector<std::string> &paths) {
+    for (auto _ : state) {
+        for (const std::string &path : paths) loader.load_threaded_request(path, CacheMode::IGNORE);
+        for (const std::string &path : paths) {
+            if (!loader.load_threaded_get(path)) {
+                state.SkipWithError("threaded load failed");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paths.size()));
+}
+
 // A page of previews: 40 scenes of 50 nodes, requested together and taken as they come.
 void BM_ThreadedLoad40Scenes(benchmark::State &state) {
     const std::string dir = bench_dir();
@@ -126,16 +142,7 @@ void BM_ThreadedLoad40Scenes(benchmark::State &state) {
         }
     }
     ResourceLoader loader;
-    for (auto _ : state) {
-        for (const std::string &path : paths) loader.load_threaded_request(path, CacheMode::IGNORE);
-        for (const std::string &path : paths) {
-            if (!loader.load_threaded_get(path)) {
-                state.SkipWithError("threaded load failed");
-                return;
-            }
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paths.size()));
+    load_all_in_background(state, loader, paths);
 }
 BENCHMARK(BM_ThreadedLoad40Scenes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -155,16 +162,7 @@ void BM_ThreadedRequests200SmallFiles(benchmark::State &state) {
         out = ResourceRef(std::make_shared<std::string>(bytes));
         return OK;
     });
-    for (auto _ : state) {
-        for (const std::string &path : paths) loader.load_threaded_request(path, CacheMode::IGNORE);
-        for (const std::string &path : paths) {
-            if (!loader.load_threaded_get(path)) {
-                state.SkipWithError("threaded load failed");
-                return;
-            }
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paths.size()));
+    load_all_in_background(state, loader, paths);
 }
 BENCHMARK(BM_ThreadedRequests200SmallFiles)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
