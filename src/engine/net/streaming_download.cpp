@@ -1,11 +1,13 @@
 #include "engine/net/streaming_download.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 
 #include "engine/io/unicode.h"
@@ -38,6 +40,64 @@ bool parse_content_range(const std::string &value, int64_t *s, int64_t *e, int64
            parse_decimal(rest.substr(slash + 1), t);
 }
 
+// The file a body goes into, gathered into large writes: curl hands the body over in pieces of
+// 16 KiB, and the kernel's cost of a file write lies far more in each call than in each byte.
+// What is gathered reaches the file when a piece is full and whenever the transfer ends; a
+// resume counts only what the file holds, so bytes lost with the process are fetched again.
+class BodyFile {
+public:
+    BodyFile() = default;
+    ~BodyFile() { close(); }
+    BodyFile(const BodyFile &) = delete;
+    BodyFile &operator=(const BodyFile &) = delete;
+
+    bool open(const std::string &path, bool append) {
+        const int mode = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+        do _fd = ::open(path.c_str(), mode, 0666);
+        while (_fd < 0 && errno == EINTR);
+        if (_fd < 0) return false;
+        _pending.reserve(StreamingDownload::WRITE_CHUNK);
+        return true;
+    }
+
+    // False when the file could not take what was gathered; nothing more is written then.
+    bool append(const char *data, size_t n) {
+        if (_failed) return false;
+        _pending.insert(_pending.end(), data, data + n);
+        return _pending.size() < size_t(StreamingDownload::WRITE_CHUNK) || flush();
+    }
+
+    bool flush() {
+        if (_failed || _fd < 0) return !_failed;
+        size_t done = 0;
+        while (done < _pending.size()) {
+            ssize_t w = ::write(_fd, _pending.data() + done, _pending.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                _failed = true;
+                break;
+            }
+            done += size_t(w);
+        }
+        _pending.clear();
+        return !_failed;
+    }
+
+    // Writes what is gathered and closes; false when any write or the close failed.
+    bool close() {
+        if (_fd < 0) return !_failed;
+        flush();
+        if (::close(_fd) != 0 && errno != EINTR) _failed = true;
+        _fd = -1;
+        return !_failed;
+    }
+
+private:
+    int _fd = -1;
+    bool _failed = false;
+    std::vector<char> _pending;
+};
+
 // What one attempt's callbacks share with its loop.
 struct Attempt {
     StreamingDownload::Options *options = nullptr;
@@ -54,9 +114,8 @@ struct Attempt {
     StreamingDownload::Outcome failure = StreamingDownload::Outcome::Ok;
     std::string detail;
     StreamingDownload::Response response;
-    FILE *file = nullptr;
-    int64_t received = 0;  // in the file, offset included
-    int64_t unflushed = 0;
+    BodyFile file;
+    int64_t received = 0;  // taken for the file, offset included
     // When something last arrived, stamped before it is reported, so a clock moved by whoever
     // watches the progress can never land before the stamp and stretch the time-out.
     int64_t last_progress = 0;
@@ -122,8 +181,7 @@ struct Attempt {
         std::error_code ec;
         auto parent = std::filesystem::path(options->path).parent_path();
         if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-        file = std::fopen(options->path.c_str(), offset > 0 ? "ab" : "wb");
-        if (!file) {
+        if (!file.open(options->path, offset > 0)) {
             fail(O::WriteFailed, "cannot open " + options->path);
             return false;
         }
@@ -184,19 +242,11 @@ struct Attempt {
             a->fail(O::TooLarge, "body beyond " + std::to_string(a->received));
             return 0;
         }
-        if (std::fwrite(data, 1, n, a->file) != n) {
+        if (!a->file.append(data, n)) {
             a->fail(O::WriteFailed, "write failed");
             return 0;
         }
         a->received = after;
-        a->unflushed += int64_t(n);
-        if (a->unflushed >= StreamingDownload::READ_CHUNK) {
-            if (std::fflush(a->file) != 0) {
-                a->fail(O::WriteFailed, "flush failed");
-                return 0;
-            }
-            a->unflushed = 0;
-        }
         a->last_progress = a->now();
         a->report(a->received, a->response.expected);
         return n;
@@ -377,8 +427,7 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
     curl_slist *headers = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     auto cleanup = [&] {
-        if (a.file) std::fclose(a.file);
-        a.file = nullptr;
+        a.file.close();
         if (multi && e) curl_multi_remove_handle(multi, e);
         if (e) curl_easy_cleanup(e);
         if (multi) curl_multi_cleanup(multi);
@@ -391,7 +440,7 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
         return result;
     }
     set_transfer_safety_options(e, _options.url, _options.allow_http, _options.ca_file, error);
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, long(READ_CHUNK));
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, long(RECEIVE_BUFFER));
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Attempt::on_header);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &a);
     curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Attempt::on_prereq);
@@ -414,7 +463,7 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
     CURLcode code = CURLE_OK;
     while (!done) {
         if (stopped()) {
-            if (a.file) std::fflush(a.file);
+            a.file.close();
             cleanup();
             result.outcome = Outcome::Cancelled;
             result.received = a.received;
@@ -431,7 +480,7 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
         }
         if (done) break;
         if (_now() - a.last_progress > _options.timeout_ms) {
-            if (a.file) std::fflush(a.file);
+            a.file.close();
             cleanup();
             result.outcome = Outcome::TimedOut;
             result.received = a.received;
@@ -441,10 +490,7 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
         curl_multi_poll(multi, nullptr, 0, 5, nullptr);
         _poll_tick();
     }
-    if (a.file && std::fflush(a.file) != 0 && !a.failed)
-        a.fail(Outcome::WriteFailed, "flush failed");
-    bool closed_ok = !a.file || std::fclose(a.file) == 0;
-    a.file = nullptr;
+    bool closed_ok = a.file.close();
     cleanup();
 
     result.status = a.status;
@@ -469,6 +515,7 @@ StreamingDownload::Result StreamingDownload::_attempt(int64_t offset, const std:
     }
     if (!closed_ok) {
         result.outcome = Outcome::WriteFailed;
+        result.detail = "write failed";
         return result;
     }
     if (code == CURLE_OK) {

@@ -21,7 +21,11 @@ class StreamingDownload {
 public:
     static constexpr int64_t DEFAULT_MAX_BYTES = 16 * 1024 * 1024;
     static constexpr int64_t DEFAULT_TIMEOUT_MS = 45000;
-    static constexpr int64_t READ_CHUNK = 65536;
+    // What curl reads from the connection at once: its largest, as the curl program's own
+    // buffer is larger than curl's default and a smaller one costs more calls per byte.
+    static constexpr int64_t RECEIVE_BUFFER = 512 * 1024;
+    // What is gathered before one write to the file.
+    static constexpr int64_t WRITE_CHUNK = 1024 * 1024;
 
     enum class Outcome {
         Ok,

@@ -137,6 +137,53 @@ TEST_F(StreamingDownloadTest, StoppedHalfWayThenResumedGivesTheSameFile) {
     EXPECT_EQ(seen.header("if-range"), "\"v1\"");
 }
 
+// The body is gathered into large writes; a stop between them must still leave every byte it
+// reported in the file, and the resume must continue from there.
+TEST_F(StreamingDownloadTest, StoppedPastSeveralWritesKeepsEveryReportedByte) {
+    const int64_t cut_at = 2 * StreamingDownload::WRITE_CHUNK + 777;
+    std::string file = pattern(size_t(3 * StreamingDownload::WRITE_CHUNK + 1234));
+    std::atomic<bool> cut{true};
+    TestHttpServer server([&](const TestRequest &r) {
+        auto reply = serve(file, "\"v1\"", r);
+        if (cut) reply.stall_after = long(cut_at);
+        return reply;
+    });
+    StreamingDownload first;
+    ASSERT_TRUE(first.start(options(server, "/levels/7")));
+    first.wait_until([&](int64_t bytes, int64_t, bool) { return bytes >= cut_at; });
+    first.stop();
+    auto stopped = first.join();
+    server.release_stalls();
+    EXPECT_EQ(stopped.outcome, Outcome::Cancelled);
+    EXPECT_EQ(stopped.received, cut_at);
+    EXPECT_EQ(read_file(path), file.substr(0, size_t(cut_at)));
+
+    cut = false;
+    auto o = options(server, "/levels/7");
+    o.resume_from = cut_at;
+    o.validator = "\"v1\"";
+    auto result = run(o);
+    EXPECT_EQ(result.outcome, Outcome::Ok) << result.detail;
+    EXPECT_EQ(result.status, 206);
+    EXPECT_EQ(result.received, int64_t(file.size()));
+    EXPECT_EQ(sha256_file_hex(path), sha256_hex(file));
+}
+
+// A file that cannot take the body fails the download, whether the refusal comes while the body
+// arrives or only when the last gathered bytes are written at its end.
+TEST_F(StreamingDownloadTest, AFileThatRefusesTheBytesFailsTheDownload) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (int64_t size : {int64_t(1000), 2 * StreamingDownload::WRITE_CHUNK + 5}) {
+        std::string file = pattern(size_t(size));
+        TestHttpServer server([&](const TestRequest &r) { return serve(file, "\"v1\"", r); });
+        auto o = options(server, "/f");
+        o.path = "/dev/full";
+        auto result = run(o);
+        EXPECT_EQ(result.outcome, Outcome::WriteFailed) << size;
+        EXPECT_FALSE(result.retryable()) << size;
+    }
+}
+
 TEST_F(StreamingDownloadTest, CutConnectionIsInterruptedAndResumable) {
     std::string file = pattern(100000);
     bool cut = true;
