@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace velmora {
 
@@ -10,6 +11,10 @@ const engine::Json *LevelValueReader::member(const engine::Json &record, std::st
     auto it = record.find(key);
     if (it == record.end() || it->is_null()) return nullptr;
     return &*it;
+}
+
+engine::Json *LevelValueReader::member(engine::Json &record, std::string_view key) {
+    return const_cast<engine::Json *>(member(std::as_const(record), key));
 }
 
 std::string LevelValueReader::text_form(const engine::Json *value, std::string_view missing) {

@@ -17,6 +17,8 @@ public:
     // The member, or nullptr when `record` is not an object or lacks it. A JSON null counts as
     // missing.
     static const engine::Json *member(const engine::Json &record, std::string_view key);
+    // The same member, for a reader that owns the record and may take its parts.
+    static engine::Json *member(engine::Json &record, std::string_view key);
 
     // Texts as they are; whole numbers in decimal, reals in their shortest round-trip form,
     // booleans as "true"/"false", lists and objects as compact canonical JSON; `missing` when the

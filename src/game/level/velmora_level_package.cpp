@@ -166,9 +166,10 @@ LevelPackageResult VelmoraLevelPackage::decode(std::string_view text) {
     if (!parsed.ok || !parsed.value.is_object())
         return failure(engine::tr("This file is not valid .velmora JSON text."));
 
-    const engine::Json &root = parsed.value;
+    // Owned here: the cleaned record is made from the parsed one's parts.
+    engine::Json &root = parsed.value;
     const bool is_envelope = root.contains("format");
-    const engine::Json *level = &root;
+    engine::Json *level = &root;
     if (is_envelope) {
         // Only the version itself: a fractional number is another version, not a rounded one.
         const std::optional<double> version = Reader::number(Reader::member(root, "version"));
@@ -210,18 +211,20 @@ LevelPackageResult VelmoraLevelPackage::decode(std::string_view text) {
     }
 
     // The cleaned record and the content id of it in one walk over the objects: each object is
-    // cleaned, and cleaned once more for the id exactly as content_id(cleaned) would.
+    // cleaned where it lies, and the id takes it as content_id(cleaned) would clean it once more.
     engine::Json cleaned = LevelStorage::sanitize_head(*level);
     ContentIdWriter id(LevelStorage::sanitize_head(cleaned));
-    engine::Json &objects = cleaned["objects"];
-    const engine::Json *input = Reader::member(*level, "objects");
+    engine::Json *input = Reader::member(*level, "objects");
     if (input && input->is_array()) {
-        engine::Json once, twice;
-        for (const engine::Json &object : *input) {
-            if (!LevelStorage::clean_object(object, once)) continue;
-            if (LevelStorage::clean_object(once, twice)) id.add(twice);
-            objects.push_back(std::move(once));
-        }
+        engine::Json &objects = cleaned["objects"];
+        objects = std::move(*input);
+        engine::Json twice;
+        LevelStorage::clean_list_in_place(objects, [&](const engine::Json &once) {
+            if (LevelStorage::cleans_to_itself(once))
+                id.add(once);
+            else if (LevelStorage::clean_object(once, twice))
+                id.add(twice);
+        });
     }
     if (!Definition::validate(cleaned).valid)
         return failure(engine::tr("The level contains conflicting object identifiers."));

@@ -71,9 +71,25 @@ void exercise(std::string_view text) {
                                                   : std::string(text.substr(0, 64)));
     }
     velmora::LevelPackageResult shared = VelmoraLevelPackage::decode(text);
-    if (shared.ok)
+    if (shared.ok) {
         expect(VelmoraLevelDefinition::validate(shared.level).valid,
                "a share file that was accepted holds a complete level");
+        expect(shared.content_id == VelmoraLevelPackage::content_id(shared.level),
+               "the share reader's content id is that of the level it gives");
+        expect(parsed.ok, "a share file that was accepted is JSON text");
+        const engine::Json &raw =
+            parsed.value.contains("format") ? parsed.value["level"] : parsed.value;
+        // Compared as written, where 1 and 1.0 differ; a level without a creation date gets
+        // the time of each cleaning, and the two here may fall on either side of a second.
+        const auto comparable = [&](engine::Json level) {
+            level.erase("updated_at");
+            if (!raw.contains("created_at")) level.erase("created_at");
+            return engine::canonical_json(level);
+        };
+        expect(comparable(shared.level) ==
+                   comparable(VelmoraLevelDefinition::sanitize_for_storage(raw)),
+               "the share reader gives the cleaned record of the level it holds");
+    }
 }
 
 }  // namespace

@@ -146,6 +146,105 @@ TEST_F(LevelStorageTest, CleanedObjectsHoldOnlyTheirMembersInTheirKinds) {
     EXPECT_TRUE(cube["animation_speed"].is_number_float());
 }
 
+// Objects of every awkward kind, parsed from text as a reader meets them.
+std::vector<Json> awkward_objects() {
+    const char *texts[] = {
+        R"({"object_id": "  bridge  ", "asset_id": "module:special_unfolding_bridge",
+            "position": [1.23456, 2, 3], "rotation_degrees": [0, 90, 0], "scale": [0, 1, 1],
+            "panel_count": 12.0, "width": 3, "animation_speed": 9, "unknown": "dropped"})",
+        R"({"object_id": {"id": 1}, "asset_id": "module:special_text", "text_content": [1],
+            "text_color": {"r": 1}, "font_id": null, "position": [1e308, -1e308, 0],
+            "rotation_degrees": [1, 2, 3, 4], "scale": "big", "animation_speed": 1e400})",
+        R"({"object_id": "t", "asset_id": "module:special_text", "text_content": "a\r\nb\rc",
+            "text_color": "#AABBCCDD", "font_id": "no such font", "position": [-0.0, 0, 0]})",
+        R"({"object_id": "a", "asset_id": "module:special_unfolding_bridge",
+            "panel_count": -9223372036854775808, "width": 1e-320, "fold_delay": -0.0})",
+        R"({"object_id": "door", "asset_id": "module:special_switch_door", "link_id": "door b",
+            "position": null, "scale": [1, "x", 1], "rotation_degrees": [3.4e38, 1e39, 0]})",
+        R"({"object_id": "", "asset_id": "system:start", "animation_speed": "fast"})",
+        R"({"asset_id": "module:special_cannon", "launch_speed": 1e9, "elevation_degrees": -5,
+            "object_id": "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"})",
+        R"({"object_id": 7, "asset_id": "system:finish", "position": [0.00005, 0.00015, 8193.00004]})",
+        R"({"object_id": "gone", "asset_id": "system:player"})",
+        R"({"object_id": "gone", "asset_id": "module:unknown"})",
+        R"({"object_id": "gone", "asset_id": 5})",
+        R"("not an object")",
+    };
+    std::vector<Json> objects;
+    for (const char *text : texts) objects.push_back(engine::parse_json(text).value);
+    objects.push_back(test::object(std::string(120, 'x'), Catalog::CUBE_ID));
+    return objects;
+}
+
+TEST_F(LevelStorageTest, CleaningInPlaceGivesWhatCleaningACopyGives) {
+    for (const Json &raw : awkward_objects()) {
+        Json copied;
+        const bool kept = LevelStorage::clean_object(raw, copied);
+        Json in_place = raw;
+        EXPECT_EQ(LevelStorage::clean_object_in_place(in_place), kept) << raw.dump();
+        if (kept)
+            // Compared as written, where 1 and 1.0 or 0.0 and -0.0 differ.
+            EXPECT_EQ(engine::canonical_json(in_place), engine::canonical_json(copied))
+                << raw.dump();
+        else
+            EXPECT_EQ(in_place, raw);
+    }
+    // A whole list: the objects left out go, the order of the rest stays.
+    Json list = Json::array();
+    for (const Json &raw : awkward_objects()) list.push_back(raw);
+    Json level = test::complete_level();
+    level["objects"] = list;
+    const Json expected = Definition::sanitize_for_storage(level)["objects"];
+    std::vector<std::string> seen;
+    LevelStorage::clean_list_in_place(
+        list, [&](const Json &object) { seen.push_back(engine::canonical_json(object)); });
+    EXPECT_EQ(engine::canonical_json(list), engine::canonical_json(expected));
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], engine::canonical_json(expected[i]));
+}
+
+TEST_F(LevelStorageTest, AnObjectCleansToItselfOnlyWhenCleaningItAgainChangesNothing) {
+    std::vector<Json> objects;
+    for (const Json &raw : awkward_objects()) {
+        Json cleaned;
+        if (LevelStorage::clean_object(raw, cleaned)) objects.push_back(cleaned);
+    }
+    // Hand-made records that look cleaned but are not what cleaning writes.
+    Json cube;
+    ASSERT_TRUE(LevelStorage::clean_object(test::object("c", Catalog::CUBE_ID), cube));
+    const auto changed = [&](const char *key, Json value) {
+        Json object = cube;
+        object[key] = std::move(value);
+        return object;
+    };
+    const Json not_clean[] = {
+        changed("animation_speed", 1),
+        changed("position", Json::array({-0.0, 0.0, 0.0})),
+        changed("position", Json::array({0.00004, 0.0, 0.0})),
+        changed("scale", Json::array({1, 1, 1})),
+        changed("object_id", std::string(97, 'x')),
+        [&] {
+            Json text;
+            EXPECT_TRUE(LevelStorage::clean_object(test::object("t", Catalog::TEXT_ID), text));
+            text["text_color"] = "#AABBCCDD";
+            return text;
+        }(),
+    };
+    for (const Json &object : not_clean) {
+        EXPECT_FALSE(LevelStorage::cleans_to_itself(object)) << object.dump();
+        objects.push_back(object);
+    }
+    for (const Json &object : objects) {
+        Json again;
+        ASSERT_TRUE(LevelStorage::clean_object(object, again)) << object.dump();
+        if (LevelStorage::cleans_to_itself(object))
+            EXPECT_EQ(engine::canonical_json(again), engine::canonical_json(object))
+                << object.dump();
+    }
+    EXPECT_TRUE(LevelStorage::cleans_to_itself(cube));
+}
+
 TEST_F(LevelStorageTest, AValidLevelKeepsItsMeaningThroughCleaning) {
     Json level = test::complete_level();
     Json text = test::object("t", Catalog::TEXT_ID);

@@ -211,6 +211,38 @@ TEST_F(VelmoraLevelPackageTest, AShareFileWrittenElsewhereDecodesWithItsCover) {
               "import-690ac425a0bd83a0d7a7c066cf3d3f9bc6cb59d5cfc2fb58af52a0bc0b305d35");
 }
 
+// A file written by hand or by another program: whole numbers where reals belong, members no
+// object carries, settings out of their form. What the reader gives is what cleaning gives.
+TEST_F(VelmoraLevelPackageTest, AnUncleanLevelDecodesToItsCleanedRecordAndItsContentId) {
+    Json level = test::complete_level();
+    level["lives"] = 3.0;
+    level["title"] = "  Sky Steps  ";
+    level["editor_note"] = "dropped";
+    Json text = test::object("text", "module:special_text", Json::array({1, -0.0, 2.5}));
+    text["text_color"] = "#AABBCCDD";
+    text["text_content"] = "line\r\nline";
+    text["unknown"] = Json::array({1, 2});
+    Json bridge = test::object(std::string(120, 'b'), "module:special_unfolding_bridge");
+    bridge["panel_count"] = 7.0;
+    bridge["width"] = 3;
+    bridge["animation_speed"] = 2;
+    level["objects"].push_back(text);
+    level["objects"].push_back(bridge);
+    level["objects"][0]["scale"] = Json::array({1.00004, 1, 0.99996});
+    ASSERT_TRUE(Definition::validate(level).valid) << Definition::validate(level).errors[0];
+
+    for (const Json &file : {envelope(level), level}) {
+        LevelPackageResult result = Package::decode(engine::canonical_json(file));
+        ASSERT_TRUE(result.ok) << result.error;
+        Json expected = Definition::sanitize_for_storage(level);
+        expected.erase("updated_at");
+        result.level.erase("updated_at");
+        EXPECT_EQ(engine::canonical_json(result.level), engine::canonical_json(expected));
+        EXPECT_EQ(result.content_id, Package::content_id(level));
+        EXPECT_EQ(result.content_id, Package::content_id(result.level));
+    }
+}
+
 TEST_F(VelmoraLevelPackageTest, ALeadingByteOrderMarkIsAccepted) {
     LevelPackageResult result =
         Package::decode("\xEF\xBB\xBF" + Definition::encode(test::complete_level()));
