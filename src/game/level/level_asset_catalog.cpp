@@ -1,8 +1,10 @@
 #include "game/level/level_asset_catalog.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -44,12 +46,19 @@ const char *const SHARED_DEPENDENCIES[] = {
 // packaged resources unless a package is installed later.
 const std::thread::id MAIN_THREAD = std::this_thread::get_id();
 
+// Looked up by the views that level records hold, without a string made per look-up.
+struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+};
+using Index = std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>>;
+
 struct CatalogState {
     std::shared_mutex mutex;
     CatalogPackage package = CatalogPackage::from_resources();
     std::thread::id builder = MAIN_THREAD;
     std::vector<CatalogEntry> entries;
-    std::unordered_map<std::string, std::size_t> index;
+    Index index;
 };
 
 CatalogState &state() {
@@ -95,7 +104,7 @@ public:
     }
 
     std::vector<CatalogEntry> entries;
-    std::unordered_map<std::string, std::size_t> index;
+    Index index;
 
 private:
     CatalogEntry system_entry(const SystemRow &row) const {
@@ -194,11 +203,9 @@ auto with_entries(Read read) {
     return read(catalog.entries, catalog.index);
 }
 
-using Index = std::unordered_map<std::string, std::size_t>;
-
 const CatalogEntry *find(const std::vector<CatalogEntry> &entries, const Index &index,
                          std::string_view asset_id) {
-    auto it = index.find(std::string(asset_id));
+    auto it = index.find(asset_id);
     return it == index.end() ? nullptr : &entries[it->second];
 }
 

@@ -1,10 +1,12 @@
 #include "game/modules/module_registry.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -30,12 +32,18 @@ const ModuleList BUILT_IN[] = {
 #undef VELMORA_MODULE
 };
 
+// Looked up by the views that level records hold, without a string made per look-up.
+struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+};
+
 // Records never move once added (a deque of stable pointers), so readers on workers may keep
 // references to a module's settings while the main thread adds another.
 struct Registry {
     std::shared_mutex mutex;
     std::deque<std::unique_ptr<const ModuleDescription>> modules;
-    std::unordered_map<std::string, const ModuleDescription *> by_id;
+    std::unordered_map<std::string, const ModuleDescription *, IdHash, std::equal_to<>> by_id;
     std::deque<std::unique_ptr<const CoursePieceDescription>> pieces;
     std::size_t built_in_count = 0;
 
@@ -91,7 +99,7 @@ std::vector<const ModuleDescription *> ModuleRegistry::modules() {
 const ModuleDescription *ModuleRegistry::find(std::string_view asset_id) {
     Registry &r = registry();
     std::shared_lock lock(r.mutex);
-    auto it = r.by_id.find(std::string(asset_id));
+    auto it = r.by_id.find(asset_id);
     return it == r.by_id.end() ? nullptr : it->second;
 }
 
