@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
+#include "community_levels.h"
 #include "engine/resource/packed_scene.h"
 #include "game/community/creator_identity.h"
 #include "game/level/velmora_level_definition.h"
@@ -114,19 +115,6 @@ protected:
 
     void advance(double seconds) { now += std::llround(seconds * 1000.0); }
 
-    // A level that passes the complete check: a title, a creator, one Start and one Finish.
-    static engine::Json complete_level(const std::string &title = "Sky Run",
-                                       const std::string &id = "") {
-        engine::Json level = VelmoraLevelDefinition::create_empty(title);
-        level["creator"] = "Ann";
-        if (!id.empty()) level["level_id"] = id;
-        level["objects"] = engine::Json::array(
-            {VelmoraLevelDefinition::create_object("system:start", engine::Transform3D(), "s1"),
-             VelmoraLevelDefinition::create_object(
-                 "system:finish", engine::Transform3D(engine::Basis(), engine::Vector3(0, 0, -12)),
-                 "f1")});
-        return level;
-    }
     // A server download in the library, as the download queue leaves it.
     engine::Json add_download(double best_time = -1.0) {
         LibraryEntry entry;

@@ -12,6 +12,7 @@
 #include "engine/io/json.h"
 #include "engine/io/paths.h"
 #include "catalog_fixture.h"
+#include "community_levels.h"
 #include "game/community/community_level_service.h"
 #include "game/core/scene_transition.h"
 #include "game/level/velmora_level_definition.h"
@@ -80,20 +81,6 @@ protected:
         ASSERT_EQ(engine::write_file(std::string(CommunityLevelService::ROOT_DIR) + "/" + relative,
                                      bytes),
                   engine::OK);
-    }
-
-    // A level that passes the complete check: a title, a creator, one Start and one Finish.
-    static engine::Json complete_level(const std::string &title = "Sky Run",
-                                       const std::string &id = "") {
-        engine::Json level = VelmoraLevelDefinition::create_empty(title);
-        level["creator"] = "Ann";
-        if (!id.empty()) level["level_id"] = id;
-        level["objects"] = engine::Json::array(
-            {VelmoraLevelDefinition::create_object("system:start", engine::Transform3D(), "s1"),
-             VelmoraLevelDefinition::create_object(
-                 "system:finish",
-                 engine::Transform3D(engine::Basis(), engine::Vector3(0, 0, -12)), "f1")});
-        return level;
     }
 
     FakeSceneTransition *transition = nullptr;
